@@ -1,0 +1,43 @@
+#include "core/os/os.h"
+
+#include "core/io/logger.h"
+#include "core/os/memory.h"
+
+OS *OS::singleton = nullptr;
+
+OS::OS() {
+	singleton = this;
+	Logger *std_logger = memnew(StdLogger);
+	set_logger(memnew(CompositeLogger(&std_logger, 1)));
+}
+
+OS::~OS() {
+	memdelete(logger);
+	logger = nullptr;
+	singleton = nullptr;
+}
+
+void OS::set_logger(CompositeLogger *p_logger) {
+	if (logger) {
+		memdelete(logger);
+	}
+	logger = p_logger;
+}
+
+void OS::add_logger(Logger *p_logger) {
+	logger->add_logger(p_logger);
+}
+
+void OS::print(const char *p_format, ...) {
+	va_list argp;
+	va_start(argp, p_format);
+	logger->write_formatted(p_format, argp, false);
+	va_end(argp);
+}
+
+void OS::printerr(const char *p_format, ...) {
+	va_list argp;
+	va_start(argp, p_format);
+	logger->write_formatted(p_format, argp, true);
+	va_end(argp);
+}
