@@ -3,10 +3,17 @@
 #include "core/io/logger.h"
 #include "core/os/memory.h"
 
+#include <chrono>
+
+static uint64_t monotonic_nsec() {
+	return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 OS *OS::singleton = nullptr;
 
 OS::OS() {
 	singleton = this;
+	start_ticks_nsec = monotonic_nsec();
 	Logger *std_logger = memnew(StdLogger);
 	set_logger(memnew(CompositeLogger(&std_logger, 1)));
 }
@@ -40,4 +47,8 @@ void OS::printerr(const char *p_format, ...) {
 	va_start(argp, p_format);
 	logger->write_formatted(p_format, argp, true);
 	va_end(argp);
+}
+
+uint64_t OS::get_ticks_usec() const {
+	return (monotonic_nsec() - start_ticks_nsec) / 1000;
 }

@@ -15,6 +15,7 @@ class OS {
 
 	CompositeLogger *logger = nullptr;
 	bool stdout_verbose = false;
+	uint64_t start_ticks_nsec = 0;
 
 protected:
 	// Replaces the logger chain, deleting the previous one.
@@ -30,6 +31,9 @@ public:
 	// Formatted ordinary output and error-channel output through the chain.
 	void print(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 	void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
+
+	// Microseconds since this object was made, from the monotonic clock.
+	virtual uint64_t get_ticks_usec() const;
 
 	bool is_stdout_verbose() const { return stdout_verbose; }
 	void set_stdout_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
