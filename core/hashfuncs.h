@@ -1,10 +1,12 @@
 #pragma once
 
 // Hash functions of the engine's hash tables: djb2 over bytes and chained
-// steps, the 64-to-32-bit mix, and the default hasher and key comparator of
-// HashMap.
+// steps, and the default hasher and key comparator of HashMap. The 64-to-32
+// bit mix and the real-number step come with the text types, whose hashing
+// uses them too.
 
 #include "core/typedefs.h"
+#include "core/ustring.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,32 +39,6 @@ static inline uint32_t hash_djb2_one_32(uint32_t p_in, uint32_t p_prev = 5381) {
 
 static inline uint64_t hash_djb2_one_64(uint64_t p_in, uint64_t p_prev = 5381) {
 	return ((p_prev << 5) + p_prev) + p_in;
-}
-
-// Mixes 64 bits down to 32; the zero value gives 720020139.
-static inline uint32_t hash_one_uint64(const uint64_t p_int) {
-	uint64_t v = p_int;
-	v = (~v) + (v << 18);
-	v = v ^ (v >> 31);
-	v = v * 21;
-	v = v ^ (v >> 11);
-	v = v + (v << 6);
-	v = v ^ (v >> 22);
-	return uint32_t(v);
-}
-
-// One djb2 step with a real number: both zeros hash alike, and so does every
-// NaN.
-static inline uint32_t hash_djb2_step_real(uint32_t p_prev, double p_in) {
-	uint64_t bits;
-	if (p_in == 0.0) {
-		bits = 0;
-	} else if (std::isnan(p_in)) {
-		bits = 0x7FF8000000000000ULL;
-	} else {
-		std::memcpy(&bits, &p_in, sizeof(bits));
-	}
-	return ((p_prev << 5) + p_prev) + hash_one_uint64(bits);
 }
 
 // Same as hash_djb2_step_real, with the start value as the default.
@@ -103,6 +79,7 @@ struct HashMapHasherDefault {
 	static _FORCE_INLINE_ uint32_t hash(const uint8_t p_int) { return p_int; }
 	static _FORCE_INLINE_ uint32_t hash(const int8_t p_int) { return uint32_t(p_int); }
 	static _FORCE_INLINE_ uint32_t hash(const char32_t p_wchar) { return p_wchar; }
+	static _FORCE_INLINE_ uint32_t hash(const wchar_t p_wchar) { return uint32_t(p_wchar); }
 	static _FORCE_INLINE_ uint32_t hash(const void *p_ptr) { return hash_one_uint64(uint64_t(reinterpret_cast<uintptr_t>(p_ptr))); }
 
 	template <class T, typename = std::enable_if_t<std::is_class<T>::value>>

@@ -188,6 +188,19 @@ TEST(HashFuncs, KnownValues) {
 	EXPECT_EQ(HashMapHasherDefault::hash(uint64_t(0)), 720020139u);
 }
 
+TEST(HashMap, StringKeysHashByDjb2) {
+	HashMap<String, int> map;
+	map["alpha"] = 1;
+	map[String("beta")] = 2;
+	map["alpha"] += 10;
+	EXPECT_EQ(map.size(), 2);
+	EXPECT_EQ(map.get("alpha"), 11);
+	EXPECT_EQ(HashMapHasherDefault::hash(String("beta")), hash_djb2("beta"));
+	EXPECT_FALSE(map.has("gamma"));
+	EXPECT_TRUE(map.erase("beta"));
+	EXPECT_EQ(*map.next(nullptr), String("alpha"));
+}
+
 int get_absent(const HashMap<int, int> &p_map) {
 	return p_map.get(5);
 }
