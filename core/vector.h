@@ -10,6 +10,7 @@
 //     w.push_back(5);        // w copies first; v still holds { 4 }
 
 #include "core/cowdata.h"
+#include "core/sort_array.h"
 
 #include <initializer_list>
 
@@ -92,6 +93,19 @@ public:
 
 	// Reverses the element order in place.
 	void invert();
+
+	// Sorts in place by the comparator; not stable.
+	template <class C>
+	void sort_custom() {
+		int len = _cowdata.size();
+		if (len == 0) {
+			return;
+		}
+		ArraySorter<T, C> sorter;
+		sorter.sort(_cowdata.ptrw(), len);
+	}
+	// Sorts ascending by the element type's less-than; not stable.
+	void sort() { sort_custom<Comparator<T>>(); }
 
 	// Reference count and byte capacity of the shared block; for diagnostics.
 	_FORCE_INLINE_ uint32_t get_refcount() const { return _cowdata.get_refcount(); }

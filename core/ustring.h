@@ -1,0 +1,271 @@
+#pragma once
+
+// The engine's text types. String holds 32-bit characters in a copy-on-write
+// block that ends with a 0 character counted in its size; the empty string
+// holds no block. NarrowString is the 8-bit counterpart used at C interfaces
+// and in files.
+//
+//     String name = "node";
+//     name += String::from_int(2);          // "node2"
+//     Vector<String> parts = String("a,b").split(",");
+//     int n = String("42").to_int();
+
+#include "core/cowdata.h"
+#include "core/vector.h"
+
+#include <cstring>
+
+typedef wchar_t CharType;
+
+static_assert(sizeof(CharType) == 4 && CharType(-1) < 0, "characters are signed 32-bit integers");
+
+// 8-bit text, NUL-terminated, the terminator counted in the size.
+class NarrowString {
+	CowData<char> _cowdata;
+	static const char _null;
+
+public:
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	// Bytes before the terminator.
+	_FORCE_INLINE_ int length() const {
+		int s = size();
+		return s ? s - 1 : 0;
+	}
+	_FORCE_INLINE_ bool empty() const { return length() == 0; }
+
+	_FORCE_INLINE_ const char *ptr() const { return _cowdata.ptr(); }
+	_FORCE_INLINE_ char *ptrw() { return _cowdata.ptrw(); }
+	_FORCE_INLINE_ char get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, char p_elem) { _cowdata.set(p_index, p_elem); }
+	_FORCE_INLINE_ Error resize(int p_size) { return _cowdata.resize(p_size); }
+
+	// Never null: a static empty text when there is no block.
+	_FORCE_INLINE_ const char *char_ptr() const {
+		const char *p = _cowdata.ptr();
+		return (p && size()) ? p : &_null;
+	}
+};
+
+class String {
+	CowData<CharType> _cowdata;
+	static const CharType _null;
+
+	void copy_from(const char *p_cstr);
+	void copy_from(const CharType *p_wstr);
+
+public:
+	enum {
+		// Decimals of from_real beyond this are not printed.
+		MAX_DECIMALS = 16,
+	};
+
+	String() {}
+	String(const char *p_cstr) { copy_from(p_cstr); }
+	String(const CharType *p_wstr) { copy_from(p_wstr); }
+	String(const String &p_from) { _cowdata.ref_from(p_from._cowdata); }
+	String &operator=(const String &p_from) {
+		_cowdata.ref_from(p_from._cowdata);
+		return *this;
+	}
+	String &operator=(const char *p_cstr) {
+		assign_cstr(p_cstr);
+		return *this;
+	}
+	String &operator=(const CharType *p_wstr) {
+		copy_from(p_wstr);
+		return *this;
+	}
+
+	// Replaces the content with the bytes, widened as signed 8-bit values.
+	void assign_cstr(const char *p_cstr);
+	// Replaces the content with exactly p_count characters from p_chars.
+	void assign_wide(const CharType *p_chars, int p_count);
+	// The one-character text, or the empty text for 0.
+	static String from_char(CharType p_char);
+
+	// Storage access. The size counts the terminator; writers that resize
+	// put the new terminator in place themselves.
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	_FORCE_INLINE_ int length() const {
+		int s = size();
+		return s ? s - 1 : 0;
+	}
+	_FORCE_INLINE_ bool empty() const { return length() == 0; }
+	_FORCE_INLINE_ Error resize(int p_size) { return _cowdata.resize(p_size); }
+	_FORCE_INLINE_ const CharType *ptr() const { return _cowdata.ptr(); }
+	_FORCE_INLINE_ CharType *ptrw() { return _cowdata.ptrw(); }
+	_FORCE_INLINE_ CharType get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, CharType p_char) { _cowdata.set(p_index, p_char); }
+	// Reading at the size (one past the terminator of a non-empty text, or
+	// index 0 of the empty one) gives 0.
+	_FORCE_INLINE_ const CharType &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+	_FORCE_INLINE_ CharType &operator[](int p_index) { return _cowdata.get_m(p_index); }
+
+	// Never null: a static 0 character for the empty text.
+	_FORCE_INLINE_ const CharType *char_ptr() const {
+		const CharType *p = _cowdata.ptr();
+		return p ? p : &_null;
+	}
+
+	// The low 8 bits of every character.
+	NarrowString to_narrow() const;
+
+	// djb2 over the characters up to the first 0.
+	uint32_t hash() const;
+	static uint32_t hash(const CharType *p_chars);
+	// The same value for bytes widened as signed 8-bit characters.
+	static uint32_t hash(const char *p_cstr);
+
+	bool operator==(const String &p_other) const;
+	bool operator==(const char *p_cstr) const;
+	bool operator!=(const String &p_other) const { return !(*this == p_other); }
+	bool operator!=(const char *p_cstr) const { return !(*this == p_cstr); }
+	bool operator<(const String &p_other) const;
+	bool operator<=(const String &p_other) const { return *this < p_other || *this == p_other; }
+	// -1, 0 or 1 comparing the texts folded to upper case.
+	int nocasecmp_to(const String &p_other) const;
+	// -1, 0 or 1 comparing case-insensitively with digit runs by value and
+	// leading dots first.
+	int naturalnocasecmp_to(const String &p_other) const;
+
+	String &operator+=(const String &p_other);
+	String &operator+=(const char *p_cstr);
+	String &operator+=(CharType p_char);
+	String operator+(const String &p_other) const;
+
+	static CharType char_uppercase(CharType p_char);
+	static CharType char_lowercase(CharType p_char);
+
+	// Searching. Positions are character indices; -1 means not found.
+	int find(const String &p_what, int p_from = 0) const;
+	int find(const char *p_what, int p_from = 0) const;
+	int findn(const String &p_what, int p_from = 0) const;
+	int rfind(const String &p_what, int p_from = -1) const;
+	int rfindn(const String &p_what, int p_from = -1) const;
+	int find_last(const String &p_what) const;
+	int find_any(const Vector<String> &p_keys, int p_from = 0, int *r_key = nullptr) const;
+	int count(const String &p_what, int p_from = 0, int p_to = 0) const;
+	int countn(const String &p_what, int p_from = 0, int p_to = 0) const;
+	bool begins_with(const String &p_prefix) const;
+	bool begins_with(const char *p_prefix) const;
+	bool ends_with(const String &p_suffix) const;
+	bool is_enclosed_in_quotes() const;
+	bool is_subsequence_of(const String &p_text, bool p_case_insensitive = false) const;
+	bool match(const String &p_pattern) const;
+	bool matchn(const String &p_pattern) const;
+	int ord_at(int p_idx) const;
+
+	// Slicing.
+	String substr(int p_from, int p_chars = -1) const;
+	String left(int p_pos) const;
+	String right(int p_pos) const;
+	String insert(int p_pos, const String &p_what) const;
+	void erase(int p_pos, int p_chars);
+	String get_slice(const String &p_delimiter, int p_slice) const;
+	String get_slice_by_char(CharType p_delimiter, int p_slice) const;
+	int get_slice_count(const String &p_delimiter) const;
+	Vector<String> bigrams() const;
+
+	// Splitting; maxsplit 0 or less means no limit.
+	Vector<String> split(const String &p_delimiter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> rsplit(const String &p_delimiter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> split_at_whitespace() const;
+
+	// Trimming and clean-up. Whitespace is every code of 32 and below.
+	String strip_edges(bool p_left = true, bool p_right = true) const;
+	String rstrip(const String &p_chars) const;
+	String strip_escapes() const;
+	String trim_prefix(const String &p_prefix) const;
+	String trim_suffix(const String &p_suffix) const;
+	String dedent() const;
+	String validate_node_name() const;
+
+	// Replacing.
+	String replace(const String &p_what, const String &p_forwhat) const;
+	String replace(const char *p_what, const char *p_forwhat) const;
+	String replace_first(const String &p_what, const String &p_forwhat) const;
+
+	// Dice coefficient of the two texts' bigrams, in [0, 1].
+	float similarity(const String &p_other) const;
+
+	// Numbers from text. The parsers never fail: overflow reports and clamps.
+	int to_int() const;
+	int64_t to_int64() const;
+	static int to_int(const char *p_str, int p_len = -1);
+	static int64_t to_int(const CharType *p_str, int p_len);
+	int hex_to_int(bool p_with_prefix = true) const;
+	int64_t hex_to_int64(bool p_with_prefix = true) const;
+	double to_double() const;
+
+	// Text from numbers.
+	static String from_int(int64_t p_num, int p_base = 10);
+	static String from_uint(uint64_t p_num);
+	static String from_real(double p_num, int p_decimals = -1);
+	static String num(double p_num) { return from_real(p_num, -1); }
+	static String num_general(double p_num);
+	String pad_decimals(int p_digits) const;
+	String pad_zeros(int p_digits) const;
+
+	bool is_valid_integer() const;
+	bool is_valid_float() const;
+	bool is_valid_hex_number(bool p_with_prefix) const;
+	bool is_valid_identifier() const;
+
+	Vector<float> split_floats(const String &p_delimiter, bool p_allow_empty = true) const;
+	Vector<int> split_ints(const String &p_delimiter, bool p_allow_empty = true) const;
+	Vector<float> split_floats_any(const Vector<String> &p_delimiters, bool p_allow_empty = true) const;
+	Vector<int> split_ints_any(const Vector<String> &p_delimiters, bool p_allow_empty = true) const;
+};
+
+String operator+(const char *p_cstr, const String &p_str);
+
+// Decimal text of the number.
+String int_to_string(int64_t p_num);
+
+// Wildcard match of the whole text: "*" any run, "?" one character other
+// than ".".
+bool match_wildcard(const CharType *p_pattern, const CharType *p_text, bool p_case_sensitive);
+
+// True for tab, space and the ASCII punctuation except "_".
+bool is_symbol_char(CharType p_char);
+// Bounds [r_start, r_end) of the word or punctuation run at the column;
+// false when the column stands on whitespace inside the line.
+bool find_word_bounds(const String &p_line, int p_column, int &r_start, int &r_end);
+
+// The characters a node name may not hold: ". : @ / \"".
+extern const String node_name_forbidden_characters;
+
+// Reads a real number from text (leading tabs, line feeds and spaces
+// skipped); r_end, when given, receives the position after the number.
+double built_in_strtod(const CharType *p_string, const CharType **r_end = nullptr);
+
+// 64-bit to 32-bit integer mix.
+_FORCE_INLINE_ uint32_t hash_one_uint64(uint64_t p_int) {
+	uint64_t v = p_int;
+	v = (~v) + (v << 18);
+	v = v ^ (v >> 31);
+	v = v * 21;
+	v = v ^ (v >> 11);
+	v = v + (v << 6);
+	v = v ^ (v >> 22);
+	return uint32_t(v);
+}
+
+// Continues a djb2 hash with a double; both zeros hash alike, as do all NaNs.
+_FORCE_INLINE_ uint32_t hash_djb2_step_real(uint32_t p_prev, double p_value) {
+	uint64_t bits;
+	if (p_value == 0.0) {
+		p_value = 0.0;
+	}
+	if (p_value != p_value) {
+		bits = 0x7FF8000000000000ULL;
+	} else {
+		memcpy(&bits, &p_value, sizeof(bits));
+	}
+	return ((p_prev << 5) + p_prev) + hash_one_uint64(bits);
+}
