@@ -2,7 +2,6 @@
 
 #include "core/os/memory.h"
 #include "core/os/os.h"
-#include "core/print_string.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,11 @@ StringName::NameRecord *StringName::table[STRING_TABLE_LEN];
 Mutex StringName::table_mutex;
 bool StringName::configured = false;
 bool StringName::cleaned_up = false;
+
+// An ordinary output line through the OS logger chain.
+static void print_line(const String &p_text) {
+	OS::get_singleton()->print("%s\n", p_text.to_narrow().char_ptr());
+}
 
 uint32_t StringName::hash_text(const char *p_text) {
 	uint32_t hash = 5381;
@@ -36,7 +40,7 @@ void StringName::cleanup() {
 		while (table[i]) {
 			NameRecord *record = table[i];
 			if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-				print_text_line("Orphan StringName: " + record->get_text());
+				print_line("Orphan StringName: " + record->get_text());
 			}
 			table[i] = record->next;
 			if (table[i]) {
@@ -49,7 +53,7 @@ void StringName::cleanup() {
 	if (lost_names && OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 		char count_text[16];
 		snprintf(count_text, sizeof(count_text), "%d", lost_names);
-		print_text_line("StringName: " + String(count_text) + " unclaimed string names at exit.");
+		print_line("StringName: " + String(count_text) + " unclaimed string names at exit.");
 	}
 	// Names still held now point at freed records: from here on they are
 	// forgotten on release and read as empty, so nothing reaches the
