@@ -231,8 +231,33 @@ double built_in_strtod(const CharType *p_string, const CharType **r_end) {
 		p++;
 	}
 
+	// Leading zeros carry no value: skip them, together with a "." that
+	// only has zeros before the first significant digit, so that the 18
+	// digits used are all significant.
+	int skipped_zeros = 0;
+	int64_t zero_shift = 0;
+	bool point_skipped = false;
+	while (*p == '0') {
+		p++;
+		skipped_zeros++;
+	}
+	if (*p == '.') {
+		const CharType *q = p + 1;
+		int zeros = 0;
+		while (*q == '0') {
+			q++;
+			zeros++;
+		}
+		if (is_digit(*q)) {
+			p = q;
+			zero_shift = -int64_t(zeros);
+			skipped_zeros += zeros;
+			point_skipped = true;
+		}
+	}
+
 	// Mantissa: digits with at most one "." among them.
-	int decimal_point = -1;
+	int decimal_point = point_skipped ? 0 : -1;
 	int mantissa_size = 0;
 	for (;; mantissa_size++) {
 		CharType c = *p;
@@ -248,19 +273,19 @@ double built_in_strtod(const CharType *p_string, const CharType **r_end) {
 	p -= mantissa_size;
 	if (decimal_point < 0) {
 		decimal_point = mantissa_size;
-	} else {
+	} else if (!point_skipped) {
 		mantissa_size -= 1; // the "." is not a digit
 	}
 
 	int64_t fraction_exponent;
 	if (mantissa_size > 18) {
-		fraction_exponent = int64_t(decimal_point) - 18;
+		fraction_exponent = int64_t(decimal_point) - 18 + zero_shift;
 		mantissa_size = 18;
 	} else {
-		fraction_exponent = int64_t(decimal_point) - mantissa_size;
+		fraction_exponent = int64_t(decimal_point) - mantissa_size + zero_shift;
 	}
 
-	if (mantissa_size == 0) {
+	if (mantissa_size == 0 && skipped_zeros == 0) {
 		if (r_end) {
 			*r_end = p_string;
 		}

@@ -384,7 +384,9 @@ String String::insert(int p_pos, const String &p_what) const {
 }
 
 void String::erase(int p_pos, int p_chars) {
-	// A negative count would repeat text instead of removing it.
+	// A negative position would drop the whole text and a negative count
+	// would repeat part of it; both are refused.
+	ERR_FAIL_COND(p_pos < 0);
 	ERR_FAIL_COND(p_chars < 0);
 	int len = length();
 	int64_t tail_from = int64_t(p_pos) + p_chars;
