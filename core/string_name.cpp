@@ -1,6 +1,7 @@
 #include "core/string_name.h"
 
 #include "core/os/memory.h"
+#include "core/os/mutex.h"
 #include "core/os/os.h"
 
 #include <cstdio>
@@ -11,9 +12,13 @@
 #endif
 
 StringName::NameRecord *StringName::table[STRING_TABLE_LEN];
-Mutex StringName::table_mutex;
 bool StringName::configured = false;
-bool StringName::cleaned_up = false;
+
+// Guards the table: lookups, creation, unlinking and the clean-up walk.
+static Mutex table_mutex;
+// Set by cleanup: records still held were freed, so their holders must
+// forget them without touching them.
+static bool cleaned_up = false;
 
 // An ordinary output line through the OS logger chain.
 static void print_line(const String &p_text) {

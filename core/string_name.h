@@ -10,7 +10,6 @@
 //     static const StringName::StaticText text = { "ready" };
 //     StringName c(text);                       // keeps the pointer, no copy
 
-#include "core/os/mutex.h"
 #include "core/safe_refcount.h"
 #include "core/ustring.h"
 
@@ -41,12 +40,10 @@ private:
 		String get_text() const { return static_text ? String(static_text) : text; }
 	};
 
+	// Bucket heads of doubly linked record chains; new records go to the
+	// head. The table's mutex lives in string_name.cpp.
 	static NameRecord *table[STRING_TABLE_LEN];
-	static Mutex table_mutex;
 	static bool configured;
-	// Set by cleanup: records still held were freed, so their holders must
-	// forget them without touching them.
-	static bool cleaned_up;
 
 	NameRecord *_data = nullptr;
 
