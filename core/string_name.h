@@ -51,6 +51,8 @@ private:
 	NameRecord *_data = nullptr;
 
 	void _take_reference(const StringName &p_name);
+	// The rest of unref: empty names, the table's state, the last reference.
+	void _release_slow();
 	void _intern(const char *p_name, bool p_static);
 
 	_FORCE_INLINE_ bool _is_live() const { return _data && configured; }
@@ -81,7 +83,14 @@ public:
 	operator String() const;
 
 	// Releases the reference and leaves the name empty.
-	void unref();
+	_FORCE_INLINE_ void unref() {
+		// Most releases are not the last one: one atomic step, no call.
+		if (likely(_data && configured && _data->refcount.unrefval() != 0)) {
+			_data = nullptr;
+			return;
+		}
+		_release_slow();
+	}
 
 	void operator=(const StringName &p_name);
 
