@@ -123,7 +123,14 @@ private:
 		if (unlikely(!hash_table)) {
 			return nullptr;
 		}
-		const uint32_t hash = Hasher::hash(p_key);
+		return _get_element(p_key, Hasher::hash(p_key));
+	}
+
+	const Element *_get_element(const TKey &p_key, uint32_t p_hash) const {
+		if (unlikely(!hash_table)) {
+			return nullptr;
+		}
+		const uint32_t hash = p_hash;
 		const Element *e = hash_table[hash & _mask()];
 		while (e) {
 			// Stored hashes are compared first; keys only on a match.
@@ -137,11 +144,11 @@ private:
 
 	// Adds an entry known to be absent; null after a report when the table or
 	// the entry cannot be allocated.
-	Element *_create_element(const TKey &p_key, const TData &p_data) {
+	Element *_create_element(const TKey &p_key, const TData &p_data, uint32_t p_hash) {
 		if (unlikely(!hash_table) && !_make_hash_table()) {
 			return nullptr;
 		}
-		const uint32_t hash = Hasher::hash(p_key);
+		const uint32_t hash = p_hash;
 		Element *e = memnew(Element(hash, p_key, p_data));
 		if (unlikely(!e)) {
 			return nullptr;
@@ -198,20 +205,22 @@ public:
 
 	// Inserts the key or overwrites its value; null only when memory ran out.
 	Pair *set(const TKey &p_key, const TData &p_data) {
-		Element *e = const_cast<Element *>(_get_element(p_key));
+		const uint32_t hash = Hasher::hash(p_key);
+		Element *e = const_cast<Element *>(_get_element(p_key, hash));
 		if (e) {
 			e->pair.data = p_data;
 			return &e->pair;
 		}
-		e = _create_element(p_key, p_data);
+		e = _create_element(p_key, p_data, hash);
 		return e ? &e->pair : nullptr;
 	}
 
 	// The value of the key, inserting a default-constructed one when absent.
 	TData &operator[](const TKey &p_key) {
-		Element *e = const_cast<Element *>(_get_element(p_key));
+		const uint32_t hash = Hasher::hash(p_key);
+		Element *e = const_cast<Element *>(_get_element(p_key, hash));
 		if (!e) {
-			e = _create_element(p_key, TData());
+			e = _create_element(p_key, TData(), hash);
 			if (unlikely(!e)) {
 				// Out of memory: there is no value to hand out.
 				report_fatal_error("operator[]", "./core/hash_map", __LINE__, "FATAL: Condition \"!e\" is true.");

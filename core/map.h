@@ -83,7 +83,7 @@ private:
 	};
 
 	_Data _data;
-	C less;
+	[[no_unique_address]] C less;
 
 	static _FORCE_INLINE_ Element *_elem(RedBlackLinks *p_node) { return static_cast<Element *>(p_node); }
 	static _FORCE_INLINE_ const Element *_elem(const RedBlackLinks *p_node) { return static_cast<const Element *>(p_node); }

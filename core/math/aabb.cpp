@@ -1,6 +1,7 @@
 #include "core/math/aabb.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 
 real_t AABB::get_area() const {
 	return size.x * size.y * size.z;
@@ -294,4 +295,8 @@ Vector3 AABB::get_endpoint(int p_point) const {
 	}
 
 	ERR_FAIL_V(Vector3());
+}
+
+AABB::operator String() const {
+	return String(position) + " - " + String(size);
 }

@@ -27,6 +27,9 @@ struct AABB {
 	bool operator!=(const AABB &p_rval) const;
 
 	bool is_equal_approx(const AABB &p_aabb) const;
+
+	// The position's text, " - ", then the size's.
+	operator String() const;
 	// Strict overlap: boxes that only touch do not intersect.
 	_FORCE_INLINE_ bool intersects(const AABB &p_aabb) const;
 	// Overlap with touching boxes included.

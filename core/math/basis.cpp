@@ -1,6 +1,7 @@
 #include "core/math/basis.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 
 #define cofac(row1, col1, row2, col2) \
 	(elements[row1][col1] * elements[row2][col2] - elements[row1][col2] * elements[row2][col1])
@@ -485,4 +486,17 @@ void Basis::set_orthogonal_index(int p_index) {
 		return;
 	}
 	*this = orthogonal_bases[p_index];
+}
+
+Basis::operator String() const {
+	String mtx;
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (i != 0 || j != 0) {
+				mtx += ", ";
+			}
+			mtx += String::num(elements[i][j]);
+		}
+	}
+	return mtx;
 }

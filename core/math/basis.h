@@ -79,6 +79,9 @@ struct Basis {
 
 	bool is_equal_approx(const Basis &p_basis) const;
 
+	// The nine elements row by row, separated by ", ".
+	operator String() const;
+
 	bool operator==(const Basis &p_matrix) const;
 	bool operator!=(const Basis &p_matrix) const;
 

@@ -1,6 +1,7 @@
 #include "core/math/camera_matrix.h"
 
 #include "core/error_macros.h"
+#include "core/vector.h"
 
 void CameraMatrix::set_identity() {
 	for (int i = 0; i < 4; i++) {
@@ -169,6 +170,21 @@ void CameraMatrix::get_frustum_planes(const Transform &p_transform, Plane r_plan
 		plane.normalize();
 		r_planes[i] = p_transform.xform(plane);
 	}
+}
+
+Vector<Plane> CameraMatrix::frustum_planes(const Transform &p_transform) const {
+	Plane planes[6];
+	get_frustum_planes(p_transform, planes);
+
+	Vector<Plane> result;
+	if (result.resize(6) != OK) {
+		return result;
+	}
+	Plane *w = result.ptrw();
+	for (int i = 0; i < 6; i++) {
+		w[i] = planes[i];
+	}
+	return result;
 }
 
 bool CameraMatrix::get_endpoints(const Transform &p_transform, Vector3 *p_8points) const {

@@ -13,6 +13,9 @@
 #include "core/math/transform.h"
 #include "core/math/vector2.h"
 
+template <class T>
+class Vector;
+
 struct CameraMatrix {
 	// The frustum planes, in the order the plane getters use.
 	enum Planes {
@@ -45,6 +48,7 @@ struct CameraMatrix {
 	// The six planes in clip space (the PLANE_* order), normalised, placed
 	// by the transform.
 	void get_frustum_planes(const Transform &p_transform, Plane r_planes[6]) const;
+	Vector<Plane> frustum_planes(const Transform &p_transform) const;
 	// The eight corners placed by the transform, far ones first; false
 	// (reported) when three planes do not meet.
 	bool get_endpoints(const Transform &p_transform, Vector3 *p_8points) const;

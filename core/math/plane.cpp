@@ -1,5 +1,7 @@
 #include "core/math/plane.h"
 
+#include "core/ustring.h"
+
 void Plane::normalize() {
 	real_t l = normal.length();
 	if (l == 0) {
@@ -105,4 +107,8 @@ Plane::Plane(const Vector3 &p_point1, const Vector3 &p_point2, const Vector3 &p_
 	normal = (p_point1 - p_point3).cross(p_point1 - p_point2);
 	normal.normalize();
 	d = normal.dot(p_point1);
+}
+
+Plane::operator String() const {
+	return String(normal) + ", " + String::num(d);
 }

@@ -1,6 +1,7 @@
 #include "core/math/quat.h"
 
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 real_t Quat::length() const {
 	return Math::sqrt(length_squared());
@@ -148,4 +149,8 @@ Quat::Quat(const Vector3 &p_v0, const Vector3 &p_v1) {
 		z = c.z / s;
 		w = s * 0.5f;
 	}
+}
+
+Quat::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z) + ", " + String::num(w);
 }

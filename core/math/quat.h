@@ -78,6 +78,9 @@ struct Quat {
 	_FORCE_INLINE_ bool operator!=(const Quat &p_q) const { return !(*this == p_q); }
 	bool is_equal_approx(const Quat &p_q) const;
 
+	// "x, y, z, w".
+	operator String() const;
+
 	_FORCE_INLINE_ void set(real_t p_x, real_t p_y, real_t p_z, real_t p_w) {
 		x = p_x;
 		y = p_y;

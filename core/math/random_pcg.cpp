@@ -3,6 +3,24 @@
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
 
+#include <cstring>
+
+// 2^exponent for the exponents the unit draws use (-32 to -95): normal
+// numbers, so scaling by them is exact and equals ldexp without its call.
+static _FORCE_INLINE_ float pow2f(int p_exponent) {
+	uint32_t bits = (uint32_t)(127 + p_exponent) << 23;
+	float f;
+	memcpy(&f, &bits, sizeof(f));
+	return f;
+}
+
+static _FORCE_INLINE_ double pow2d(int p_exponent) {
+	uint64_t bits = (uint64_t)(1023 + p_exponent) << 52;
+	double d;
+	memcpy(&d, &bits, sizeof(d));
+	return d;
+}
+
 void Pcg32Generator::randomize() {
 	seed(OS::get_singleton()->get_ticks_usec() * state + PCG_DEFAULT_INC);
 }
@@ -15,7 +33,7 @@ float Pcg32Generator::randf() {
 	// The leading zeros of the first draw pick the binary exponent, so small
 	// values keep a full mantissa.
 	float m = (float)(draw() | 0x80000001u);
-	return ::ldexpf(m, -32 - __builtin_clz(e));
+	return m * pow2f(-32 - __builtin_clz(e));
 }
 
 double Pcg32Generator::randd() {
@@ -26,7 +44,7 @@ double Pcg32Generator::randd() {
 	uint64_t hi = draw();
 	uint64_t lo = draw();
 	double m = (double)((hi << 32) | lo | 0x8000000000000001ULL);
-	return ::ldexp(m, -64 - __builtin_clz(e));
+	return m * pow2d(-64 - __builtin_clz(e));
 }
 
 float Pcg32Generator::randfn(float p_mean, float p_deviation) {

@@ -1,6 +1,7 @@
 #include "core/math/rect2.h"
 
 #include "core/math/transform_2d.h"
+#include "core/ustring.h"
 
 bool Rect2::intersects_transformed(const Transform2D &p_xform, const Rect2 &p_rect) const {
 	// The placed corners of rect, tested first against this rectangle's
@@ -180,4 +181,8 @@ Rect2i Rect2i::merge(const Rect2i &p_rect) const {
 	new_rect.size.x = (int32_t)(end_x - new_rect.position.x);
 	new_rect.size.y = (int32_t)(end_y - new_rect.position.y);
 	return new_rect;
+}
+
+Rect2::operator String() const {
+	return String(position) + ", " + String(size);
 }

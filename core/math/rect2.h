@@ -100,6 +100,9 @@ struct Rect2 {
 
 	bool is_equal_approx(const Rect2 &p_rect) const;
 
+	// "x, y, width, height".
+	operator String() const;
+
 	bool operator==(const Rect2 &p_rect) const { return position == p_rect.position && size == p_rect.size; }
 	bool operator!=(const Rect2 &p_rect) const { return position != p_rect.position || size != p_rect.size; }
 

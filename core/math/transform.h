@@ -52,6 +52,9 @@ struct Transform {
 	Transform orthonormalized() const;
 	bool is_equal_approx(const Transform &p_transform) const;
 
+	// The basis's text, " - ", then the origin's.
+	operator String() const;
+
 	// All twelve floats exactly equal; NaN is never equal.
 	bool operator==(const Transform &p_transform) const;
 	bool operator!=(const Transform &p_transform) const;

@@ -1,5 +1,7 @@
 #include "core/math/vector2.h"
 
+#include "core/ustring.h"
+
 bool Vector2::is_normalized() const {
 	return Math::is_equal_approx(length_squared(), 1.0f, (real_t)UNIT_EPSILON);
 }
@@ -89,4 +91,8 @@ Vector2 Vector2::round() const {
 
 Vector2 Vector2::snapped(const Vector2 &p_by) const {
 	return Vector2((real_t)Math::snap_to_step(x, p_by.x), (real_t)Math::snap_to_step(y, p_by.y));
+}
+
+Vector2::operator String() const {
+	return String::num(x) + ", " + String::num(y);
 }

@@ -8,6 +8,8 @@
 
 #include "core/math/math_funcs.h"
 
+class String;
+
 struct Vector2 {
 	enum Axis {
 		AXIS_X,
@@ -137,6 +139,9 @@ struct Vector2 {
 	// Halves away from zero, in double precision.
 	Vector2 round() const;
 	Vector2 snapped(const Vector2 &p_by) const;
+
+	// "x, y", each number in its shortest text.
+	operator String() const;
 
 	_FORCE_INLINE_ Vector2(real_t p_x, real_t p_y) :
 			x(p_x), y(p_y) {}

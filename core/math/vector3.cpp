@@ -1,6 +1,7 @@
 #include "core/math/vector3.h"
 
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 void Vector3::set_axis(int p_axis, real_t p_value) {
 	coord[p_axis] = p_value;
@@ -92,4 +93,8 @@ Vector3 Vector3::project(const Vector3 &p_b) const {
 
 bool Vector3::is_equal_approx(const Vector3 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y) && Math::is_equal_approx(z, p_v.z);
+}
+
+Vector3::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z);
 }

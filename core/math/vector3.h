@@ -8,6 +8,7 @@
 
 #include "core/math/math_funcs.h"
 
+class String;
 struct Basis;
 
 struct Vector3 {
@@ -119,6 +120,9 @@ struct Vector3 {
 
 	// Approximate equality per component, tolerance from this vector.
 	bool is_equal_approx(const Vector3 &p_v) const;
+
+	// "x, y, z", each number in its shortest text.
+	operator String() const;
 
 	_FORCE_INLINE_ Vector3 &operator+=(const Vector3 &p_v) {
 		x += p_v.x;

@@ -1,7 +1,10 @@
 // Sets up the process-wide tables of the core for the whole test executable,
-// in the order core registration uses, and releases them at the end.
+// in the order core registration uses, and releases them at the end in the
+// reverse order.
 
+#include "core/core_string_names.h"
 #include "core/pool_vector.h"
+#include "core/string_name.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +12,18 @@ namespace {
 
 class CoreSetup : public testing::Environment {
 public:
-	void SetUp() override { MemoryPool::setup(); }
-	void TearDown() override { MemoryPool::cleanup(); }
+	void SetUp() override {
+		MemoryPool::setup();
+		StringName::setup();
+		CoreStringNames::create();
+	}
+	void TearDown() override {
+		if (CoreStringNames::get_singleton()) {
+			CoreStringNames::destroy();
+		}
+		StringName::cleanup();
+		MemoryPool::cleanup();
+	}
 };
 
 const testing::Environment *const core_setup = testing::AddGlobalTestEnvironment(new CoreSetup);

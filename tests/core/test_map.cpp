@@ -17,6 +17,44 @@ void expect_nil_untouched() {
 	EXPECT_EQ(red_black_nil.parent, &red_black_nil);
 }
 
+// Checks the red-black rules and the parent links below the dummy root. The
+// links are a private base of the nodes, reached here by a C-style cast.
+int black_height(const RedBlackLinks *p_node) {
+	const RedBlackLinks *nil = &red_black_nil;
+	if (p_node == nil) {
+		return 1;
+	}
+	if (p_node->left != nil) {
+		EXPECT_EQ(p_node->left->parent, p_node);
+	}
+	if (p_node->right != nil) {
+		EXPECT_EQ(p_node->right->parent, p_node);
+	}
+	if (p_node->color == 0) {
+		EXPECT_EQ(p_node->left->color, 1);
+		EXPECT_EQ(p_node->right->color, 1);
+	}
+	int left = black_height(p_node->left);
+	int right = black_height(p_node->right);
+	EXPECT_EQ(left, right);
+	return left + (p_node->color == 1 ? 1 : 0);
+}
+
+template <class E>
+void expect_balanced(const E *p_any) {
+	if (!p_any) {
+		return;
+	}
+	const RedBlackLinks *node = (const RedBlackLinks *)p_any;
+	while (node->parent != &red_black_nil) {
+		node = node->parent;
+	}
+	const RedBlackLinks *root = node->left; // below the dummy
+	EXPECT_EQ(root->color, 1);
+	EXPECT_EQ(root->parent, node);
+	black_height(root);
+}
+
 // Walks the map both ways and compares it with the reference.
 void expect_same(const Map<int, int> &p_map, const std::map<int, int> &p_ref) {
 	ASSERT_EQ(p_map.size(), int(p_ref.size()));
@@ -91,13 +129,28 @@ TEST(Map, RandomOperationsMatchReferenceAndNodesStayPut) {
 		}
 		if (step % 997 == 0) {
 			expect_same(map, ref);
+			expect_balanced(map.front());
 			for (const auto &kv : nodes) {
 				ASSERT_EQ(kv.second->key(), kv.first);
 			}
 		}
 	}
 	expect_same(map, ref);
+	expect_balanced(map.front());
 	expect_nil_untouched();
+}
+
+TEST(Map, SequentialInsertionsStayBalanced) {
+	Map<int, int> map;
+	for (int i = 0; i < 1000; i++) {
+		map[i] = i;
+	}
+	expect_balanced(map.front());
+	for (int i = 0; i < 1000; i += 2) {
+		map.erase(i);
+	}
+	expect_balanced(map.front());
+	EXPECT_EQ(map.size(), 500);
 }
 
 TEST(Map, ErasingNodeWithTwoChildrenKeepsOthersValid) {

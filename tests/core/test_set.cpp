@@ -8,6 +8,40 @@
 
 namespace {
 
+// Red-black rules below the dummy root; the links are a private base of the
+// nodes, reached by a C-style cast.
+int black_height(const RedBlackLinks *p_node) {
+	const RedBlackLinks *nil = &red_black_nil;
+	if (p_node == nil) {
+		return 1;
+	}
+	if (p_node->color == 0) {
+		EXPECT_EQ(p_node->left->color, 1);
+		EXPECT_EQ(p_node->right->color, 1);
+	}
+	if (p_node->left != nil) {
+		EXPECT_EQ(p_node->left->parent, p_node);
+	}
+	if (p_node->right != nil) {
+		EXPECT_EQ(p_node->right->parent, p_node);
+	}
+	int left = black_height(p_node->left);
+	EXPECT_EQ(left, black_height(p_node->right));
+	return left + (p_node->color == 1 ? 1 : 0);
+}
+
+void expect_balanced(const Set<int> &p_set) {
+	if (!p_set.front()) {
+		return;
+	}
+	const RedBlackLinks *node = (const RedBlackLinks *)p_set.front();
+	while (node->parent != &red_black_nil) {
+		node = node->parent;
+	}
+	EXPECT_EQ(node->left->color, 1);
+	black_height(node->left);
+}
+
 void expect_same(const Set<int> &p_set, const std::set<int> &p_ref) {
 	ASSERT_EQ(p_set.size(), int(p_ref.size()));
 	const Set<int>::Element *e = p_set.front();
@@ -56,6 +90,7 @@ TEST(Set, RandomOperationsMatchReference) {
 		}
 		if (step % 1009 == 0) {
 			expect_same(set, ref);
+			expect_balanced(set);
 		}
 	}
 	expect_same(set, ref);

@@ -1,4 +1,5 @@
 #include "core/math/camera_matrix.h"
+#include "core/vector.h"
 
 #include "test_utils.h"
 
@@ -112,4 +113,19 @@ TEST(CameraMatrix, OrthogonalAndPlanes) {
 	EXPECT_NEAR(p.normal.y, 1.0f, 1e-6f);
 	EXPECT_NEAR(p.normal.z, 1.0f, 1e-5f);
 	EXPECT_EQ(p.d, 1.0f);
+}
+
+TEST(CameraMatrix, FrustumPlanesInWorldSpace) {
+	CameraMatrix cm;
+	cm.set_perspective(90, 1, 1, 3);
+	Transform camera(Basis(), Vector3(0, 0, 5));
+	Vector<Plane> planes = cm.frustum_planes(camera);
+	ASSERT_EQ(planes.size(), 6);
+	EXPECT_TRUE(planes[CameraMatrix::PLANE_NEAR].is_equal_approx(Plane(0, 0, 1, 4)));
+	EXPECT_TRUE(planes[CameraMatrix::PLANE_FAR].is_equal_approx(Plane(0, 0, -1, -2)));
+	// Points inside the frustum lie behind every plane.
+	Vector3 inside(0.1f, -0.2f, 3);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_LT(planes[i].distance_to(inside), 0) << i;
+	}
 }

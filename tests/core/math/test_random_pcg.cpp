@@ -113,3 +113,33 @@ TEST(Pcg32Generator, RandfnSkipsZeroDraw) {
 	float v = rng.randfn(0.0f, 1.0f);
 	EXPECT_TRUE(std::isfinite(v));
 }
+
+TEST(Pcg32Generator, RandomizeReseedsFromClockAndState) {
+	Pcg32Generator rng;
+	uint64_t state = rng.get_state();
+	rng.randomize();
+	// The new seed mixes the clock with the old state, on the same stream.
+	EXPECT_NE(rng.get_seed(), PCG_DEFAULT_SEED);
+	EXPECT_NE(rng.get_state(), state);
+	Pcg32Generator copy;
+	copy.seed(rng.get_seed());
+	EXPECT_EQ(copy.draw(), rng.draw());
+}
+
+TEST(Pcg32Generator, UnitValuesFollowTheirDraws) {
+	// randf: m = second draw | 0x80000001 as float, times 2^(-32 - clz(first)).
+	Pcg32Generator rng, raw;
+	rng.seed(2024);
+	raw.seed(2024);
+	for (int i = 0; i < 200; i++) {
+		uint32_t e = raw.draw();
+		float m = (float)(raw.draw() | 0x80000001u);
+		EXPECT_EQ(rng.randf(), std::ldexp(m, -32 - __builtin_clz(e)));
+
+		e = raw.draw();
+		uint64_t hi = raw.draw();
+		uint64_t lo = raw.draw();
+		double md = (double)((hi << 32) | lo | 0x8000000000000001ULL);
+		EXPECT_EQ(rng.randd(), std::ldexp(md, -64 - __builtin_clz(e)));
+	}
+}

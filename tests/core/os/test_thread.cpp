@@ -1,6 +1,7 @@
 #include "core/os/thread.h"
 
 #include "core/os/semaphore.h"
+#include "core/ustring.h"
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,21 @@ TEST(Thread, RestartAndDestructionDetachARunningThread) {
 	first.finished.wait();
 	second.finished.wait();
 	third.finished.wait();
+}
+
+String named_as;
+
+TEST(Thread, NamingGoesThroughThePlatformHook) {
+	EXPECT_EQ(Thread::set_name(String("worker")), ERR_UNAVAILABLE);
+	Thread::name_hook = [](const String &p_name) {
+		named_as = p_name;
+		return p_name.length() > 15 ? ERR_INVALID_PARAMETER : OK;
+	};
+	EXPECT_EQ(Thread::set_name(String("worker")), OK);
+	EXPECT_EQ(named_as, String("worker"));
+	EXPECT_EQ(Thread::set_name(String("a name that is far too long")), ERR_INVALID_PARAMETER);
+	Thread::name_hook = nullptr;
+	named_as = String();
 }
 
 TEST(Thread, NullCallbackIsRefused) {

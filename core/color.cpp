@@ -1,0 +1,319 @@
+#include "core/color.h"
+
+#include "core/error_macros.h"
+#include "core/ustring.h"
+
+// The packing step: channel * scale, rounded half away from zero, then the
+// low bits of the integer. The value is taken through 64 bits so channels far
+// out of range still wrap instead of overflowing the conversion; NaN gives 0.
+static _FORCE_INLINE_ uint64_t pack_channel(float p_channel, float p_scale) {
+	float v = (float)Math::round((double)(p_channel * p_scale));
+	if (!(Math::abs(v) < 9.2e18f)) {
+		return 0;
+	}
+	return (uint64_t)(int64_t)v;
+}
+
+uint32_t Color::to_rgba32() const {
+	uint32_t c = (uint32_t)(pack_channel(r, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(g, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(b, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(a, 255) & 0xFF);
+	return c;
+}
+
+uint32_t Color::to_argb32() const {
+	uint32_t c = (uint32_t)(pack_channel(a, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(r, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(g, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(b, 255) & 0xFF);
+	return c;
+}
+
+uint32_t Color::to_abgr32() const {
+	uint32_t c = (uint32_t)(pack_channel(a, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(b, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(g, 255) & 0xFF);
+	c <<= 8;
+	c |= (uint32_t)(pack_channel(r, 255) & 0xFF);
+	return c;
+}
+
+uint64_t Color::to_rgba64() const {
+	uint64_t c = pack_channel(r, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(g, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(b, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(a, 65535) & 0xFFFF;
+	return c;
+}
+
+uint64_t Color::to_argb64() const {
+	uint64_t c = pack_channel(a, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(r, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(g, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(b, 65535) & 0xFFFF;
+	return c;
+}
+
+uint64_t Color::to_abgr64() const {
+	uint64_t c = pack_channel(a, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(b, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(g, 65535) & 0xFFFF;
+	c <<= 16;
+	c |= pack_channel(r, 65535) & 0xFFFF;
+	return c;
+}
+
+float Color::gray() const {
+	// A plain process-wide flag: two threads calling at once may both warn.
+	static bool warning_shown = false;
+	if (!warning_shown) {
+		report_error("gray", "core/color.cpp", __LINE__, "This method has been deprecated and will be removed in the future.", "'Color.gray()' is deprecated and will be removed in a future version. Use 'Color.v' for a better grayscale approximation.", ERROR_KIND_WARNING);
+		warning_shown = true;
+	}
+	return (r + g + b) / 3.0f;
+}
+
+float Color::get_h() const {
+	float min = MIN(r, g);
+	min = MIN(min, b);
+	float max = MAX(r, g);
+	max = MAX(max, b);
+
+	float delta = max - min;
+
+	if (delta == 0) {
+		return 0;
+	}
+
+	float h;
+	if (r == max) {
+		h = (g - b) / delta; // between yellow and magenta
+	} else if (g == max) {
+		h = 2 + (b - r) / delta; // between cyan and yellow
+	} else {
+		h = 4 + (r - g) / delta; // between magenta and cyan
+	}
+
+	h /= 6.0f;
+	if (h < 0) {
+		h += 1.0f;
+	}
+	return h;
+}
+
+float Color::get_s() const {
+	float min = MIN(r, g);
+	min = MIN(min, b);
+	float max = MAX(r, g);
+	max = MAX(max, b);
+
+	float delta = max - min;
+	return (max != 0) ? (delta / max) : 0;
+}
+
+float Color::get_v() const {
+	float max = MAX(r, g);
+	max = MAX(max, b);
+	return max;
+}
+
+void Color::set_hsv(float p_h, float p_s, float p_v, float p_alpha) {
+	a = p_alpha;
+
+	if (p_s == 0) {
+		// Achromatic (grey).
+		r = g = b = p_v;
+		return;
+	}
+
+	float h = Math::fmod(p_h * 6.0f, 6.0f);
+	float i = Math::floor(h);
+	float f = h - i;
+	float p = (1.0f - p_s) * p_v;
+	float q = (1.0f - f * p_s) * p_v;
+	float t = (1.0f - p_s * (1.0f - f)) * p_v;
+
+	// A negative hue gives a negative sector, which falls to the last case;
+	// a NaN hue does too.
+	int sector = (i >= 0 && i < 6) ? (int)i : -1;
+	switch (sector) {
+		case 0: // Red is the dominant color
+			r = p_v;
+			g = t;
+			b = p;
+			break;
+		case 1: // Green is the dominant color
+			r = q;
+			g = p_v;
+			b = p;
+			break;
+		case 2:
+			r = p;
+			g = p_v;
+			b = t;
+			break;
+		case 3: // Blue is the dominant color
+			r = p;
+			g = q;
+			b = p_v;
+			break;
+		case 4:
+			r = t;
+			g = p;
+			b = p_v;
+			break;
+		default: // (5) Red is the dominant color
+			r = p_v;
+			g = p;
+			b = q;
+			break;
+	}
+}
+
+Color Color::from_hsv(float p_h, float p_s, float p_v, float p_a) {
+	Color c;
+	c.set_hsv(p_h, p_s, p_v, p_a);
+	return c;
+}
+
+bool Color::operator<(const Color &p_color) const {
+	if (r == p_color.r) {
+		if (g == p_color.g) {
+			if (b == p_color.b) {
+				return (a < p_color.a);
+			}
+			return (b < p_color.b);
+		}
+		return g < p_color.g;
+	}
+	return r < p_color.r;
+}
+
+void Color::operator+=(const Color &p_color) {
+	r = r + p_color.r;
+	g = g + p_color.g;
+	b = b + p_color.b;
+	a = a + p_color.a;
+}
+
+void Color::operator-=(const Color &p_color) {
+	r = r - p_color.r;
+	g = g - p_color.g;
+	b = b - p_color.b;
+	a = a - p_color.a;
+}
+
+void Color::operator*=(const Color &p_color) {
+	r = r * p_color.r;
+	g = g * p_color.g;
+	b = b * p_color.b;
+	a = a * p_color.a;
+}
+
+void Color::operator*=(float p_rvalue) {
+	r = r * p_rvalue;
+	g = g * p_rvalue;
+	b = b * p_rvalue;
+	a = a * p_rvalue;
+}
+
+void Color::operator/=(const Color &p_color) {
+	r = r / p_color.r;
+	g = g / p_color.g;
+	b = b / p_color.b;
+	a = a / p_color.a;
+}
+
+void Color::operator/=(float p_rvalue) {
+	r = r / p_rvalue;
+	g = g / p_rvalue;
+	b = b / p_rvalue;
+	a = a / p_rvalue;
+}
+
+bool Color::is_equal_approx(const Color &p_color) const {
+	return Math::is_equal_approx(r, p_color.r) && Math::is_equal_approx(g, p_color.g) && Math::is_equal_approx(b, p_color.b) && Math::is_equal_approx(a, p_color.a);
+}
+
+void Color::invert() {
+	r = 1.0f - r;
+	g = 1.0f - g;
+	b = 1.0f - b;
+}
+
+void Color::contrast() {
+	r = (float)::fmod(r + 0.5, 1.0);
+	g = (float)::fmod(g + 0.5, 1.0);
+	b = (float)::fmod(b + 0.5, 1.0);
+}
+
+Color Color::inverted() const {
+	Color c = *this;
+	c.invert();
+	return c;
+}
+
+Color Color::contrasted() const {
+	Color c = *this;
+	c.contrast();
+	return c;
+}
+
+Color Color::linear_interpolate(const Color &p_to, float p_weight) const {
+	Color res = *this;
+	res.r = (p_to.r - r) * p_weight + r;
+	res.g = (p_to.g - g) * p_weight + g;
+	res.b = (p_to.b - b) * p_weight + b;
+	res.a = (p_to.a - a) * p_weight + a;
+	return res;
+}
+
+Color Color::blend(const Color &p_over) const {
+	Color res;
+	float sa = 1.0f - p_over.a;
+	res.a = a * sa + p_over.a;
+	if (res.a == 0) {
+		return Color(0, 0, 0, 0);
+	}
+	res.r = (r * a * sa + p_over.r * p_over.a) / res.a;
+	res.g = (g * a * sa + p_over.g * p_over.a) / res.a;
+	res.b = (b * a * sa + p_over.b * p_over.a) / res.a;
+	return res;
+}
+
+Color Color::lightened(float p_amount) const {
+	Color res = *this;
+	res.r = (1.0f - res.r) * p_amount + res.r;
+	res.g = (1.0f - res.g) * p_amount + res.g;
+	res.b = (1.0f - res.b) * p_amount + res.b;
+	return res;
+}
+
+Color Color::darkened(float p_amount) const {
+	Color res = *this;
+	res.r = res.r * (1.0f - p_amount);
+	res.g = res.g * (1.0f - p_amount);
+	res.b = res.b * (1.0f - p_amount);
+	return res;
+}
+
+Color::operator String() const {
+	return String::num(r) + ", " + String::num(g) + ", " + String::num(b) + ", " + String::num(a);
+}
