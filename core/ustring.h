@@ -67,6 +67,12 @@ public:
 		_cowdata.ref_from(p_from._cowdata);
 		return *this;
 	}
+	String(String &&p_from) :
+			_cowdata(static_cast<CowData<CharType> &&>(p_from._cowdata)) {}
+	String &operator=(String &&p_from) {
+		_cowdata = static_cast<CowData<CharType> &&>(p_from._cowdata);
+		return *this;
+	}
 	String &operator=(const char *p_cstr) {
 		assign_cstr(p_cstr);
 		return *this;
