@@ -75,7 +75,7 @@ NodePath::NodePath(const String &p_path) {
 		}
 		int from = p + 1;
 		for (int i = from; i <= length; i++) {
-			if (text[i] != ':' && text[i] != 0) {
+			if (i < length && text[i] != ':') {
 				continue;
 			}
 			if (i == from) {

@@ -1,10 +1,20 @@
 #include "core/pool_vector.h"
 
+#include "core/os/mutex.h"
+
 MemoryPool::Alloc *MemoryPool::allocs = nullptr;
 MemoryPool::Alloc *MemoryPool::free_list = nullptr;
 uint32_t MemoryPool::allocs_available = 0;
 int32_t MemoryPool::allocs_used = 0;
-Mutex MemoryPool::alloc_mutex;
+static Mutex alloc_mutex;
+
+void MemoryPool::lock() {
+	alloc_mutex.lock();
+}
+
+void MemoryPool::unlock() {
+	alloc_mutex.unlock();
+}
 
 void MemoryPool::setup(uint32_t p_max_allocs) {
 	MutexLock lock(alloc_mutex);

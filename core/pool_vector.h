@@ -15,7 +15,6 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
-#include "core/os/mutex.h"
 #include "core/safe_refcount.h"
 
 #include <type_traits>
@@ -37,15 +36,15 @@ struct MemoryPool {
 	static Alloc *free_list;
 	static uint32_t allocs_available;
 	static int32_t allocs_used;
-	static Mutex alloc_mutex;
 
 	// Builds the record table and chains every record onto the free list.
 	static void setup(uint32_t p_max_allocs = DEFAULT_MAX_ALLOCS);
 	// Frees the record table; records still in use are reported.
 	static void cleanup();
 
-	_FORCE_INLINE_ static void lock() { alloc_mutex.lock(); }
-	_FORCE_INLINE_ static void unlock() { alloc_mutex.unlock(); }
+	// The pool mutex (recursive) guards the free list and the in-use count.
+	static void lock();
+	static void unlock();
 
 	// Pops a free record (reference count 1, lock count 0); null when every
 	// record is in use.
@@ -275,13 +274,15 @@ public:
 			}
 			alloc->mem = mem;
 			alloc->size = new_bytes;
-			Write w;
-			w._ref(alloc);
-			for (int i = cur_elements; i < p_size; i++) {
-				memnew_placement(&w[i], T);
+			if (!std::is_trivially_default_constructible<T>::value) {
+				Write w;
+				w._ref(alloc);
+				for (int i = cur_elements; i < p_size; i++) {
+					memnew_placement(&w[i], T);
+				}
 			}
 		} else {
-			{
+			if (!std::is_trivially_destructible<T>::value) {
 				Write w;
 				w._ref(alloc);
 				_destroy(w.ptr(), p_size, cur_elements);

@@ -13,17 +13,25 @@
 // With Validate set (comparisons that come from scripts), a scan that runs
 // into the end of its range reports a broken comparison. Every instance stops
 // its scans at the range bounds, so a comparison that is not a strict weak
-// order gives an unspecified order but never an access outside the array.
+// order (a NaN among floats, a faulty comparator) gives an unspecified order
+// but never an access outside the array. Only integers, enums and pointers
+// under the default less-than, a total order, skip those checks.
 
 #include "core/error_macros.h"
 #include "core/typedefs.h"
 
+#include <type_traits>
 #include <utility>
 
 template <class T, class Comparator = ::Comparator<T>, bool Validate = false>
 class ArraySorter {
 	// Ranges up to this length are left to the insertion sort.
 	static constexpr int INTROSORT_THRESHOLD = 16;
+
+	// Whether scans must watch the range bounds themselves.
+	static constexpr bool BOUNDED = Validate ||
+									!(std::is_same<Comparator, ::Comparator<T>>::value &&
+											(std::is_integral<T>::value || std::is_enum<T>::value || std::is_pointer<T>::value));
 
 	static void _report_bad_compare(const char *p_function, int p_line) {
 		report_error(p_function, "core/sort_array", p_line, "bad comparison function; sorting will be broken");
@@ -151,7 +159,7 @@ public:
 		const int unmodified_last = p_last;
 		while (true) {
 			while (compare(p_array[p_first], p_pivot)) {
-				if (unlikely(p_first == unmodified_last - 1)) {
+				if (BOUNDED && unlikely(p_first == unmodified_last - 1)) {
 					if (Validate) {
 						_report_bad_compare("partitioner", __LINE__);
 					}
@@ -161,7 +169,7 @@ public:
 			}
 			p_last--;
 			while (compare(p_pivot, p_array[p_last])) {
-				if (unlikely(p_last == unmodified_first)) {
+				if (BOUNDED && unlikely(p_last == unmodified_first)) {
 					if (Validate) {
 						_report_bad_compare("partitioner", __LINE__);
 					}
@@ -220,7 +228,7 @@ public:
 	inline void unguarded_linear_insert(int p_last, T p_value, T *p_array) const {
 		int next = p_last - 1;
 		while (compare(p_value, p_array[next])) {
-			if (unlikely(next == 0)) {
+			if (BOUNDED && unlikely(next == 0)) {
 				if (Validate) {
 					_report_bad_compare("unguarded_linear_insert", __LINE__);
 				}

@@ -1,27 +1,101 @@
 #include "core/string_name.h"
 
 #include "core/os/memory.h"
+#include "core/os/mutex.h"
 #include "core/os/os.h"
 
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 StringName::NameRecord *StringName::table[STRING_TABLE_LEN];
-Mutex StringName::table_mutex;
 bool StringName::configured = false;
-bool StringName::cleaned_up = false;
+
+// Guards the table: lookups, creation, unlinking and the clean-up walk.
+static Mutex table_mutex;
+// Set by cleanup: records still held were freed, so their holders must
+// forget them without touching them.
+static bool cleaned_up = false;
 
 // An ordinary output line through the OS logger chain.
 static void print_line(const String &p_text) {
 	OS::get_singleton()->print("%s\n", p_text.to_narrow().char_ptr());
 }
 
-uint32_t StringName::hash_text(const char *p_text) {
-	uint32_t hash = 5381;
-	for (const char *c = p_text; *c; c++) {
-		hash = hash * 33 + uint32_t(int32_t(static_cast<signed char>(*c)));
+// The record's characters against bytes of a known length, widened as signed
+// values. Names are compared only on a hash match, so they are nearly always
+// equal and the whole text is compared without early exits.
+static _FORCE_INLINE_ bool _equals_bytes(const String &p_text, const char *p_bytes, int p_byte_count) {
+	if (p_text.length() != p_byte_count) {
+		return false;
 	}
+	const CharType *chars = p_text.ptr();
+	int i = 0;
+	uint32_t difference = 0;
+#ifdef __SSE2__
+	__m128i differences = _mm_setzero_si128();
+	for (; i + 8 <= p_byte_count; i += 8) {
+		__m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p_bytes + i));
+		// Each byte spread over a 32-bit lane, then shifted down with its sign.
+		__m128i doubled = _mm_unpacklo_epi8(bytes, bytes);
+		__m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(doubled, doubled), 24);
+		__m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(doubled, doubled), 24);
+		__m128i chars_low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+		__m128i chars_high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i + 4));
+		differences = _mm_or_si128(differences, _mm_or_si128(_mm_xor_si128(low, chars_low), _mm_xor_si128(high, chars_high)));
+	}
+	if (_mm_movemask_epi8(_mm_cmpeq_epi32(differences, _mm_setzero_si128())) != 0xFFFF) {
+		return false;
+	}
+#endif
+	for (; i < p_byte_count; i++) {
+		difference |= uint32_t(chars[i]) ^ uint32_t(int32_t(static_cast<signed char>(p_bytes[i])));
+	}
+	return difference == 0;
+}
+
+// djb2 four bytes per step (h * 33^4 + c0 * 33^3 + c1 * 33^2 + c2 * 33 + c3
+// gives the same value with a shorter dependency chain); also counts the bytes.
+static _FORCE_INLINE_ uint32_t _hash_bytes(const char *p_text, int &r_length) {
+	const signed char *c = reinterpret_cast<const signed char *>(p_text);
+	uint32_t hash = 5381;
+	int length = 0;
+	while (true) {
+		uint32_t c0 = uint32_t(int32_t(c[length]));
+		if (!c0) {
+			break;
+		}
+		uint32_t c1 = uint32_t(int32_t(c[length + 1]));
+		if (!c1) {
+			hash = hash * 33 + c0;
+			length += 1;
+			break;
+		}
+		uint32_t c2 = uint32_t(int32_t(c[length + 2]));
+		if (!c2) {
+			hash = hash * 1089 + c0 * 33 + c1;
+			length += 2;
+			break;
+		}
+		uint32_t c3 = uint32_t(int32_t(c[length + 3]));
+		if (!c3) {
+			hash = hash * 35937 + c0 * 1089 + c1 * 33 + c2;
+			length += 3;
+			break;
+		}
+		hash = hash * 1185921 + c0 * 35937 + c1 * 1089 + c2 * 33 + c3;
+		length += 4;
+	}
+	r_length = length;
 	return hash;
+}
+
+uint32_t StringName::hash_text(const char *p_text) {
+	int length;
+	return _hash_bytes(p_text, length);
 }
 
 void StringName::setup() {
@@ -62,7 +136,7 @@ void StringName::cleanup() {
 	cleaned_up = true;
 }
 
-void StringName::unref() {
+void StringName::_release_slow() {
 	if (!configured) {
 		if (cleaned_up) {
 			_data = nullptr;
@@ -71,21 +145,23 @@ void StringName::unref() {
 		report_error("unref", "core/string_name", __LINE__, "Condition \"!configured\" is true.");
 		return;
 	}
-	if (_data && _data->refcount.unref()) {
-		MutexLock lock(table_mutex);
-		if (_data->prev) {
-			_data->prev->next = _data->next;
-		} else {
-			if (table[_data->bucket] != _data) {
-				report_error("unref", "core/string_name", __LINE__, "BUG!");
-			}
-			table[_data->bucket] = _data->next;
-		}
-		if (_data->next) {
-			_data->next->prev = _data->prev;
-		}
-		memdelete(_data);
+	if (!_data) {
+		return;
 	}
+	// The fast path already dropped the reference and found it was the last.
+	MutexLock lock(table_mutex);
+	if (_data->prev) {
+		_data->prev->next = _data->next;
+	} else {
+		if (table[_data->bucket] != _data) {
+			report_error("unref", "core/string_name", __LINE__, "BUG!");
+		}
+		table[_data->bucket] = _data->next;
+	}
+	if (_data->next) {
+		_data->next->prev = _data->prev;
+	}
+	memdelete(_data);
 	_data = nullptr;
 }
 
@@ -115,7 +191,8 @@ StringName::StringName(const StringName &p_name) {
 }
 
 void StringName::_intern(const char *p_name, bool p_static) {
-	uint32_t hash = hash_text(p_name);
+	int byte_count;
+	uint32_t hash = _hash_bytes(p_name, byte_count);
 	uint32_t bucket = hash & STRING_TABLE_MASK;
 
 	MutexLock lock(table_mutex);
@@ -123,7 +200,7 @@ void StringName::_intern(const char *p_name, bool p_static) {
 		if (record->hash != hash) {
 			continue;
 		}
-		bool equal = record->static_text ? strcmp(record->static_text, p_name) == 0 : record->text == p_name;
+		bool equal = record->static_text ? strcmp(record->static_text, p_name) == 0 : _equals_bytes(record->text, p_name, byte_count);
 		if (!equal) {
 			continue;
 		}

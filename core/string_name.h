@@ -10,7 +10,6 @@
 //     static const StringName::StaticText text = { "ready" };
 //     StringName c(text);                       // keeps the pointer, no copy
 
-#include "core/os/mutex.h"
 #include "core/safe_refcount.h"
 #include "core/ustring.h"
 
@@ -41,16 +40,16 @@ private:
 		String get_text() const { return static_text ? String(static_text) : text; }
 	};
 
+	// Bucket heads of doubly linked record chains; new records go to the
+	// head. The table's mutex lives in string_name.cpp.
 	static NameRecord *table[STRING_TABLE_LEN];
-	static Mutex table_mutex;
 	static bool configured;
-	// Set by cleanup: records still held were freed, so their holders must
-	// forget them without touching them.
-	static bool cleaned_up;
 
 	NameRecord *_data = nullptr;
 
 	void _take_reference(const StringName &p_name);
+	// The rest of unref: empty names, the table's state, the last reference.
+	void _release_slow();
 	void _intern(const char *p_name, bool p_static);
 
 	_FORCE_INLINE_ bool _is_live() const { return _data && configured; }
@@ -81,7 +80,14 @@ public:
 	operator String() const;
 
 	// Releases the reference and leaves the name empty.
-	void unref();
+	_FORCE_INLINE_ void unref() {
+		// Most releases are not the last one: one atomic step, no call.
+		if (likely(_data && configured && _data->refcount.unrefval() != 0)) {
+			_data = nullptr;
+			return;
+		}
+		_release_slow();
+	}
 
 	void operator=(const StringName &p_name);
 

@@ -74,8 +74,9 @@ public:
 
 	static _FORCE_INLINE_ double abs(double p_x) { return ::fabs(p_x); }
 	static _FORCE_INLINE_ float abs(float p_x) { return ::fabsf(p_x); }
-	static _FORCE_INLINE_ int64_t abs(int64_t p_x) { return p_x < 0 ? -p_x : p_x; }
-	static _FORCE_INLINE_ int32_t abs(int32_t p_x) { return p_x < 0 ? -p_x : p_x; }
+	// The most negative integer has no positive counterpart and stays as it is.
+	static _FORCE_INLINE_ int64_t abs(int64_t p_x) { return p_x < 0 ? (int64_t)(0 - (uint64_t)p_x) : p_x; }
+	static _FORCE_INLINE_ int32_t abs(int32_t p_x) { return p_x < 0 ? (int32_t)(0 - (uint32_t)p_x) : p_x; }
 
 	// Remainder with the sign of the divisor; a negative zero comes out as +0.
 	static _FORCE_INLINE_ double fposmod(double p_x, double p_y) {

@@ -129,6 +129,33 @@ TEST(StringName, NamesSharingABucketStayDistinctAndUnlinkCleanly) {
 	EXPECT_TRUE(again == bucket_mates[1].c_str());
 }
 
+TEST(StringName, TextsWithEqualHashesStayDistinct) {
+	// "Ab" and "BA" add the same to a djb2 hash, so these pairs collide fully
+	// and only the text comparison tells them apart, in the first eight
+	// characters and after them.
+	const char *pairs[][2] = {
+		{ "Ab", "BA" },
+		{ "xxxxxAbxxxxxxxxx", "xxxxxBAxxxxxxxxx" },
+		{ "xxxxxxxxxxxAb", "xxxxxxxxxxxBA" },
+	};
+	for (const auto &pair : pairs) {
+		ASSERT_EQ(StringName::hash_text(pair[0]), StringName::hash_text(pair[1]));
+		StringName first{ String(pair[0]) };
+		StringName second(pair[1]);
+		EXPECT_NE(first, second) << pair[0];
+		EXPECT_TRUE(second == pair[1]);
+		EXPECT_EQ(StringName(pair[0]), first);
+		EXPECT_EQ(StringName(String(pair[1])), second);
+	}
+	// High bytes compare as negative characters against a record made from a
+	// String.
+	const char *high = "abc\xE9\xE9"
+					   "defgh\xFF"
+					   "ij";
+	StringName from_string{ String(high) };
+	EXPECT_EQ(StringName(high), from_string);
+}
+
 TEST(StringName, AssignmentAndOrder) {
 	StringName a("assign_a");
 	StringName b("assign_b");

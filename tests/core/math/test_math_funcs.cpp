@@ -79,6 +79,8 @@ TEST(MathFuncs, PosmodAndWrapNeverTrap) {
 	EXPECT_EQ(Math::posmod(5, 0), 0);
 	EXPECT_EQ(Math::posmod(INT32_MIN, -1), 0);
 	EXPECT_EQ(Math::posmod(INT64_MIN, -1), 0);
+	EXPECT_EQ(Math::abs((int64_t)INT64_MIN), INT64_MIN);
+	EXPECT_EQ(Math::abs((int32_t)-5), 5);
 	EXPECT_EQ(Math::wrapi(INT64_MIN, 0, -1), 0);
 	EXPECT_EQ(Math::wrapi(INT64_MIN, INT64_MIN, INT64_MAX), INT64_MIN);
 	int64_t w = Math::wrapi(INT64_MAX, INT64_MIN, INT64_MAX);
