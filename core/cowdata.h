@@ -44,8 +44,19 @@ class CowData {
 		return reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(p_data) - 4);
 	}
 
+	// Power of two of the elements' bytes (the same rounding as
+	// next_power_of_2, for byte sizes below 2^31).
 	_FORCE_INLINE_ static size_t _get_alloc_size(size_t p_elements) {
-		return next_power_of_2(uint32_t(p_elements * sizeof(T)));
+		uint32_t bytes = uint32_t(p_elements * sizeof(T));
+		return bytes <= 1 ? bytes : size_t(1) << (32 - __builtin_clz(bytes - 1));
+	}
+
+	// Whether growing a non-empty block from p_from to p_to elements keeps its
+	// capacity: the byte sizes minus one share their highest bit.
+	_FORCE_INLINE_ static bool _same_capacity(uint32_t p_from, int p_to) {
+		uint64_t from_bytes = uint64_t(p_from) * sizeof(T) - 1;
+		uint64_t to_bytes = uint64_t(p_to) * sizeof(T) - 1;
+		return p_from != 0 && (from_bytes ^ to_bytes) <= from_bytes;
 	}
 
 	// Capacity for p_elements, refusing byte sizes the 32-bit rounding cannot
@@ -69,6 +80,9 @@ class CowData {
 	// not be allocated (the holder then still shares its block).
 	bool _unshare(uint32_t &r_refcount);
 
+	uint32_t _make_unique_shared();
+	Error _resize(int p_size);
+
 	// Conditional increment: fails on a count of 0 (block being destroyed).
 	static bool _ref_if_alive(uint32_t *p_count) {
 		uint32_t count = __atomic_load_n(p_count, __ATOMIC_ACQUIRE);
@@ -85,6 +99,17 @@ public:
 	CowData(const CowData<T> &p_from) { ref_from(p_from); }
 	CowData &operator=(const CowData<T> &p_from) {
 		ref_from(p_from);
+		return *this;
+	}
+	// Moving hands the block over without touching the reference count.
+	CowData(CowData<T> &&p_from) :
+			_ptr(p_from._ptr) { p_from._ptr = nullptr; }
+	CowData &operator=(CowData<T> &&p_from) {
+		if (this != &p_from) {
+			drop_ref();
+			_ptr = p_from._ptr;
+			p_from._ptr = nullptr;
+		}
 		return *this;
 	}
 	~CowData() { drop_ref(); }
@@ -131,13 +156,46 @@ public:
 		_ptr[p_index] = p_elem;
 	}
 
-	Error resize(int p_size);
+	// Grows in place when the block is private and keeps its capacity (the
+	// common case of appending); everything else takes the full path.
+	_FORCE_INLINE_ Error resize(int p_size) {
+		if (std::is_trivially_constructible<T>::value && _ptr) {
+			uint32_t current = *_get_size();
+			if (p_size > int(current) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1 && _same_capacity(current, p_size)) {
+				*_get_size() = uint32_t(p_size);
+				return OK;
+			}
+		}
+		return _resize(p_size);
+	}
+	// Appending in one step: resizes to p_size and returns the elements for
+	// writing (the block is private then), or null when the resize failed.
+	_FORCE_INLINE_ T *resize_for_write(int p_size) {
+		if (std::is_trivially_constructible<T>::value && _ptr) {
+			uint32_t current = *_get_size();
+			if (p_size > int(current) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1 && _same_capacity(current, p_size)) {
+				*_get_size() = uint32_t(p_size);
+				return _ptr;
+			}
+		}
+		if (_resize(p_size) != OK) {
+			return nullptr;
+		}
+		make_unique();
+		return _ptr;
+	}
 	void remove(int p_index);
 	Error insert(int p_pos, const T &p_val);
 	void clear();
 
 	void ref_from(const CowData<T> &p_from);
-	uint32_t make_unique();
+	_FORCE_INLINE_ uint32_t make_unique() {
+		if (!_ptr) {
+			return 0;
+		}
+		uint32_t rc = __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE);
+		return rc < 2 ? rc : _make_unique_shared();
+	}
 	void drop_ref();
 
 	int find(const T &p_val, int p_from = 0) const;
@@ -210,7 +268,7 @@ bool CowData<T>::_unshare(uint32_t &r_refcount) {
 }
 
 template <class T>
-uint32_t CowData<T>::make_unique() {
+uint32_t CowData<T>::_make_unique_shared() {
 	uint32_t rc = 0;
 	// Writing on without a private copy would change every other holder's
 	// elements, so a failed copy ends the process.
@@ -219,7 +277,7 @@ uint32_t CowData<T>::make_unique() {
 }
 
 template <class T>
-Error CowData<T>::resize(int p_size) {
+Error CowData<T>::_resize(int p_size) {
 	if (unlikely(p_size < 0)) {
 		report_error("resize", "./core/cowdata", __LINE__, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
 		return ERR_INVALID_PARAMETER;

@@ -274,13 +274,15 @@ public:
 			}
 			alloc->mem = mem;
 			alloc->size = new_bytes;
-			Write w;
-			w._ref(alloc);
-			for (int i = cur_elements; i < p_size; i++) {
-				memnew_placement(&w[i], T);
+			if (!std::is_trivially_default_constructible<T>::value) {
+				Write w;
+				w._ref(alloc);
+				for (int i = cur_elements; i < p_size; i++) {
+					memnew_placement(&w[i], T);
+				}
 			}
 		} else {
-			{
+			if (!std::is_trivially_destructible<T>::value) {
 				Write w;
 				w._ref(alloc);
 				_destroy(w.ptr(), p_size, cur_elements);

@@ -315,16 +315,17 @@ String &String::operator+=(const String &p_other) {
 		*this = p_other;
 		return *this;
 	}
-	// Holding the other's block keeps it valid when it is this string.
-	String source = p_other;
+	// Read the other's characters only after the resize: when it is this
+	// string they have moved with the block, and when it shares the block
+	// the resize leaves that block to it.
 	int64_t new_size = int64_t(len) + other_len + 1;
 	ERR_FAIL_COND_V_MSG(new_size > INT32_MAX, *this, "Text is too long for a string.");
-	if (_cowdata.resize(int(new_size)) != OK) {
+	CharType *dst = _cowdata.resize_for_write(int(new_size));
+	if (!dst) {
 		return *this;
 	}
-	CharType *dst = _cowdata.ptrw();
 	dst[new_size - 1] = 0;
-	memcpy(dst + len, source.ptr(), size_t(other_len) * sizeof(CharType));
+	memcpy(dst + len, p_other.ptr(), size_t(other_len) * sizeof(CharType));
 	return *this;
 }
 
@@ -342,18 +343,6 @@ String &String::operator+=(const char *p_cstr) {
 	CharType *dst = _cowdata.ptrw();
 	dst[new_size - 1] = 0;
 	widen_bytes(dst + len, p_cstr, int(add));
-	return *this;
-}
-
-String &String::operator+=(CharType p_char) {
-	int len = length();
-	ERR_FAIL_COND_V_MSG(len >= INT32_MAX - 1, *this, "Text is too long for a string.");
-	if (_cowdata.resize(len + 2) != OK) {
-		return *this;
-	}
-	CharType *dst = _cowdata.ptrw();
-	dst[len] = p_char;
-	dst[len + 1] = 0;
 	return *this;
 }
 

@@ -70,6 +70,12 @@ public:
 		_cowdata.ref_from(p_from._cowdata);
 		return *this;
 	}
+	String(String &&p_from) :
+			_cowdata(static_cast<CowData<CharType> &&>(p_from._cowdata)) {}
+	String &operator=(String &&p_from) {
+		_cowdata = static_cast<CowData<CharType> &&>(p_from._cowdata);
+		return *this;
+	}
 	String &operator=(const char *p_cstr) {
 		assign_cstr(p_cstr);
 		return *this;
@@ -138,7 +144,17 @@ public:
 
 	String &operator+=(const String &p_other);
 	String &operator+=(const char *p_cstr);
-	String &operator+=(CharType p_char);
+	_FORCE_INLINE_ String &operator+=(CharType p_char) {
+		// Blocks stay below 2^31 bytes, so the new size cannot overflow.
+		int s = _cowdata.size();
+		int len = s ? s - 1 : 0;
+		CharType *dst = _cowdata.resize_for_write(len + 2);
+		if (likely(dst)) {
+			dst[len] = p_char;
+			dst[len + 1] = 0;
+		}
+		return *this;
+	}
 	String operator+(const String &p_other) const;
 
 	static CharType char_uppercase(CharType p_char);

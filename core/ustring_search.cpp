@@ -12,7 +12,9 @@ static _FORCE_INLINE_ bool is_text_char(CharType c) {
 }
 
 // Compares p_count characters, folding both sides to lower case when asked.
-static _FORCE_INLINE_ bool chars_equal(const CharType *p_a, const CharType *p_b, int p_count, bool p_fold) {
+template <bool FOLD>
+static _FORCE_INLINE_ bool chars_equal_t(const CharType *p_a, const CharType *p_b, int p_count) {
+	const bool p_fold = FOLD;
 	if (!p_fold) {
 		return memcmp(p_a, p_b, size_t(p_count) * sizeof(CharType)) == 0;
 	}
@@ -24,7 +26,13 @@ static _FORCE_INLINE_ bool chars_equal(const CharType *p_a, const CharType *p_b,
 	return true;
 }
 
-static int find_forward(const String &p_text, const String &p_what, int p_from, bool p_fold) {
+static _FORCE_INLINE_ bool chars_equal(const CharType *p_a, const CharType *p_b, int p_count, bool p_fold) {
+	return p_fold ? chars_equal_t<true>(p_a, p_b, p_count) : chars_equal_t<false>(p_a, p_b, p_count);
+}
+
+template <bool FOLD>
+static int find_forward_t(const String &p_text, const String &p_what, int p_from) {
+	const bool p_fold = FOLD;
 	int len = p_text.length();
 	int what_len = p_what.length();
 	if (p_from < 0 || len == 0 || what_len == 0 || p_from > len - what_len) {
@@ -38,11 +46,15 @@ static int find_forward(const String &p_text, const String &p_what, int p_from, 
 		if (c != first) {
 			continue;
 		}
-		if (chars_equal(src + p + 1, what + 1, what_len - 1, p_fold)) {
+		if (chars_equal_t<FOLD>(src + p + 1, what + 1, what_len - 1)) {
 			return p;
 		}
 	}
 	return -1;
+}
+
+static int find_forward(const String &p_text, const String &p_what, int p_from, bool p_fold) {
+	return p_fold ? find_forward_t<true>(p_text, p_what, p_from) : find_forward_t<false>(p_text, p_what, p_from);
 }
 
 static int find_backward(const String &p_text, const String &p_what, int p_from, bool p_fold) {

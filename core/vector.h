@@ -59,6 +59,12 @@ public:
 		_cowdata.ref_from(p_from._cowdata);
 		return *this;
 	}
+	Vector(Vector &&p_from) :
+			_cowdata(static_cast<CowData<T> &&>(p_from._cowdata)) {}
+	Vector &operator=(Vector &&p_from) {
+		_cowdata = static_cast<CowData<T> &&>(p_from._cowdata);
+		return *this;
+	}
 
 	// Appends a copy of the value; true on failure, false on success.
 	bool push_back(const T &p_elem);
@@ -137,17 +143,12 @@ bool Vector<T>::push_back(const T &p_elem) {
 	// The value may be one of our own elements, which the resize can move.
 	const T *data = _cowdata.ptr();
 	int alias = (data && &p_elem >= data && &p_elem < data + len) ? int(&p_elem - data) : -1;
-	Error err = _cowdata.resize(len + 1);
-	if (unlikely(err)) {
+	T *w = _cowdata.resize_for_write(len + 1);
+	if (unlikely(!w)) {
 		report_error("push_back", "./core/vector", __LINE__, "Condition \"err\" is true. Returned: true");
 		return true;
 	}
-	if (alias >= 0) {
-		T *w = _cowdata.ptrw();
-		w[len] = w[alias];
-	} else {
-		_cowdata.set(len, p_elem);
-	}
+	w[len] = alias >= 0 ? w[alias] : p_elem;
 	return false;
 }
 

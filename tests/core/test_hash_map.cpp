@@ -1,5 +1,7 @@
 #include "core/hash_map.h"
 
+#include "core/string_name.h"
+
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,17 @@ TEST(HashMap, StringKeysHashByDjb2) {
 	EXPECT_FALSE(map.has("gamma"));
 	EXPECT_TRUE(map.erase("beta"));
 	EXPECT_EQ(*map.next(nullptr), String("alpha"));
+}
+
+TEST(HashMap, StringNameKeysUseTheStoredHash) {
+	HashMap<StringName, int> map;
+	StringName name("hash_map_key");
+	map[name] = 1;
+	map[StringName()] = 2; // the empty name hashes to 0
+	EXPECT_EQ(HashMapHasherDefault::hash(name), name.hash());
+	EXPECT_EQ(HashMapHasherDefault::hash(StringName()), 0u);
+	EXPECT_EQ(map.get(StringName("hash_map_key")), 1);
+	EXPECT_EQ(map.get(StringName()), 2);
 }
 
 int get_absent(const HashMap<int, int> &p_map) {

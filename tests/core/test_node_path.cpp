@@ -58,7 +58,10 @@ TEST(NodePath, ParsesNamesSubnamesAndTheAbsoluteFlag) {
 
 TEST(NodePath, EmptyTextsAndEmptySubnames) {
 	EXPECT_TRUE(NodePath(String()).is_empty());
-	EXPECT_TRUE(NodePath(String("///")).is_empty() == false); // absolute root
+	NodePath root(String("///"));
+	EXPECT_FALSE(root.is_empty());
+	EXPECT_TRUE(root.is_absolute());
+	EXPECT_EQ(root.get_name_count(), 0);
 	EXPECT_TRUE(NodePath(String(":")).is_empty());
 
 	QuietReports quiet;

@@ -44,6 +44,18 @@ TEST(PoolVector, RecordsAreTakenOnlyForNonEmptyArrays) {
 	EXPECT_EQ(MemoryPool::allocs_used, used);
 }
 
+TEST(PoolVector, SecondSetUpIsRefused) {
+	QuietReports quiet;
+	ReportCapture capture;
+	PoolVector<int> live = make({ 1 });
+	MemoryPool::Alloc *table = MemoryPool::allocs;
+	MemoryPool::setup();
+	EXPECT_EQ(MemoryPool::allocs, table);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last().error, "Condition \"allocs != nullptr\" is true.");
+	EXPECT_EQ(live[0], 1);
+}
+
 TEST(PoolVector, EditingOperations) {
 	PoolVector<int> v = make({ 1, 2, 3 });
 	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));

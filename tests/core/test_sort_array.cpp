@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -190,6 +191,33 @@ TEST(ArraySorter, NonValidatingSortSurvivesBrokenComparisonSilently) {
 	std::sort(v.begin(), v.end());
 	std::sort(original.begin(), original.end());
 	EXPECT_EQ(v, original);
+}
+
+TEST(ArraySorter, NaNAmongFloatsStaysInBounds) {
+	// NaN breaks the strict weak order. NaNs near the pivot positions send
+	// an unchecked insertion scan off the front of the array within the
+	// first few trials; the scans must stop at the bounds (an overrun shows
+	// under the address sanitizer).
+	std::mt19937 rng(1);
+	for (int trial = 0; trial < 200; trial++) {
+		int n = 17 + int(rng() % 60);
+		std::vector<float> v(n);
+		for (float &x : v) {
+			x = float(rng() % 100);
+		}
+		int nan_count = 1 + int(rng() % 3);
+		for (int k = 0; k < nan_count; k++) {
+			int pos = (rng() % 3 == 0) ? 0 : (rng() % 2 ? n / 2 : n - 1);
+			if (rng() % 4 == 0) {
+				pos = int(rng() % n);
+			}
+			v[pos] = std::nanf("");
+		}
+		std::vector<float> sorted_input = v;
+		ArraySorter<float>().sort(v.data(), n);
+		EXPECT_EQ(std::count_if(v.begin(), v.end(), [](float f) { return std::isnan(f); }),
+				std::count_if(sorted_input.begin(), sorted_input.end(), [](float f) { return std::isnan(f); }));
+	}
 }
 
 } // namespace
