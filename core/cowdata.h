@@ -101,6 +101,17 @@ public:
 		ref_from(p_from);
 		return *this;
 	}
+	// Moving hands the block over without touching the reference count.
+	CowData(CowData<T> &&p_from) :
+			_ptr(p_from._ptr) { p_from._ptr = nullptr; }
+	CowData &operator=(CowData<T> &&p_from) {
+		if (this != &p_from) {
+			drop_ref();
+			_ptr = p_from._ptr;
+			p_from._ptr = nullptr;
+		}
+		return *this;
+	}
 	~CowData() { drop_ref(); }
 
 	// Read access; never copies. Null when empty.

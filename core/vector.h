@@ -59,6 +59,12 @@ public:
 		_cowdata.ref_from(p_from._cowdata);
 		return *this;
 	}
+	Vector(Vector &&p_from) :
+			_cowdata(static_cast<CowData<T> &&>(p_from._cowdata)) {}
+	Vector &operator=(Vector &&p_from) {
+		_cowdata = static_cast<CowData<T> &&>(p_from._cowdata);
+		return *this;
+	}
 
 	// Appends a copy of the value; true on failure, false on success.
 	bool push_back(const T &p_elem);

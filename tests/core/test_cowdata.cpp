@@ -190,6 +190,21 @@ TEST(CowData, SharedBufferReleasedAcrossThreadsExactlyOnce) {
 	EXPECT_EQ(Tracked::live, 0);
 }
 
+TEST(CowData, HeaderHoldsCountsAndDyingBlockIsNotShared) {
+	CowData<int> dying;
+	ASSERT_EQ(dying.resize(3), OK);
+	uint32_t *header = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(const_cast<int *>(dying.ptr())) - 8);
+	EXPECT_EQ(header[0], 1u); // reference count
+	EXPECT_EQ(header[1], 3u); // element count
+	// A count of 0 is a block in the middle of its last release.
+	header[0] = 0;
+	CowData<int> other;
+	ASSERT_EQ(other.resize(1), OK);
+	other.ref_from(dying);
+	EXPECT_EQ(other.ptr(), nullptr);
+	header[0] = 1;
+}
+
 const int &read_out_of_bounds(const CowData<int> &p_c) {
 	return p_c.get(2);
 }

@@ -24,6 +24,21 @@ TEST(Vector, IsOnePointerAndWritesThroughProxy) {
 	EXPECT_EQ(copy.get_refcount(), 1u);
 }
 
+TEST(Vector, MoveHandsOverTheBlock) {
+	Vector<int> a = { 1, 2, 3 };
+	const int *block = a.ptr();
+	Vector<int> b(static_cast<Vector<int> &&>(a));
+	EXPECT_EQ(b.ptr(), block);
+	EXPECT_EQ(b.get_refcount(), 1u);
+	EXPECT_TRUE(a.empty());
+	Vector<int> c = { 9 };
+	c = static_cast<Vector<int> &&>(b);
+	EXPECT_EQ(c.ptr(), block);
+	EXPECT_TRUE(b.empty());
+	c = static_cast<Vector<int> &&>(c);
+	EXPECT_EQ(c.ptr(), block);
+}
+
 TEST(Vector, PushBackAllocatesPowerOfTwoCapacity) {
 	Vector<Vec4> v;
 	EXPECT_FALSE(v.push_back(Vec4{ 1, 2, 3, 4 }));
