@@ -42,6 +42,13 @@ void report_error(const char *p_function, const char *p_file, int p_line, const 
 void report_error(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message);
 void report_error(const char *p_function, const char *p_file, int p_line, const char *p_error);
 
+class String;
+
+// The forms with the error text as a String: it is passed on as UTF-8, with
+// an empty message (defined with the print helpers in core/print_string.cpp).
+void report_error(const char *p_function, const char *p_file, int p_line, const String &p_error, ErrorKind p_kind);
+void report_error(const char *p_function, const char *p_file, int p_line, const String &p_error);
+
 // Reports "Index <expr> = <index> is out of bounds (<expr> = <size>)."; the
 // fatal form prefixes "FATAL: " and ends the process after the report.
 void report_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, bool p_fatal = false);

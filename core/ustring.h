@@ -44,6 +44,9 @@ public:
 		const char *p = _cowdata.ptr();
 		return (p && size()) ? p : &_null;
 	}
+
+	// Appends one byte, keeping the terminator last.
+	NarrowString &operator+=(char p_byte);
 };
 
 class String {
@@ -232,10 +235,59 @@ public:
 	bool is_valid_hex_number(bool p_with_prefix) const;
 	bool is_valid_identifier() const;
 
+	// Formatting and case conversion.
+	// Digits of the number in the base (2 to 36), letters from "a", or from
+	// "A" with p_capitalize.
+	static String from_int64(int64_t p_num, int p_base = 10, bool p_capitalize = false);
+	// The text with p_pad added whole in front (left) or behind (right) once
+	// for every character it falls short of p_min_length.
+	String pad_left(int p_min_length, const String &p_pad = " ") const;
+	String pad_right(int p_min_length, const String &p_pad = " ") const;
+	// p_wrapper + text + p_wrapper.
+	String enclose(const String &p_wrapper) const;
+	String to_lower() const;
+	String to_upper() const;
+	// "CamelCase" -> "Camel_Case" ("camel_case" with p_lowercase).
+	String camelcase_to_underscore(bool p_lowercase = true) const;
+	// "camelCase_name" -> "Camel Case Name".
+	String capitalize() const;
+	// Replaces every case-insensitive match of p_key.
+	String replacen(const String &p_key, const String &p_with) const;
+
 	Vector<float> split_floats(const String &p_delimiter, bool p_allow_empty = true) const;
 	Vector<int> split_ints(const String &p_delimiter, bool p_allow_empty = true) const;
 	Vector<float> split_floats_any(const Vector<String> &p_delimiters, bool p_allow_empty = true) const;
 	Vector<int> split_ints_any(const Vector<String> &p_delimiters, bool p_allow_empty = true) const;
+
+	// ---- Encodings and digests (ustring_encoding.cpp) ----
+
+	// Replaces the content with the decoded UTF-8 bytes; a negative length
+	// reads up to the first NUL. Returns true when the bytes are rejected
+	// (one "Unicode error: " line is printed); the text is then left as it
+	// was, or cut to the characters decoded before the bad sequence.
+	bool decode_utf8(const char *p_utf8, int p_len = -1);
+	NarrowString encode_utf8() const;
+
+	// Percent escapes of the UTF-8 bytes: lower-case hex, every byte outside
+	// A-Z a-z 0-9 - . _ ~ escaped.
+	String percent_encode() const;
+	String percent_decode() const;
+	// The same escapes with upper-case hex; the unescape reads upper-case
+	// digits only.
+	String http_escape() const;
+	String http_unescape() const;
+
+	// Digests of the UTF-8 form, as lower-case hex or as bytes.
+	String md5_text() const;
+	String sha256_text() const;
+	Vector<uint8_t> md5_buffer() const;
+	Vector<uint8_t> sha1_buffer() const;
+	Vector<uint8_t> sha256_buffer() const;
+
+	// Lower-case hex of 16 bytes (an MD5 digest).
+	static String hex_of_bytes(const uint8_t *p_bytes);
+	// The characters before the first 0, at most p_count of them.
+	static String from_char_range(const CharType *p_chars, int p_count);
 };
 
 String operator+(const char *p_cstr, const String &p_str);

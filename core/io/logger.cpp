@@ -62,8 +62,8 @@ void StdLogger::write_formatted(const char *p_format, va_list p_list, bool p_err
 	}
 }
 
-CompositeLogger::CompositeLogger(Logger *const *p_loggers, int p_count) {
-	for (int i = 0; i < p_count; i++) {
+CompositeLogger::CompositeLogger(const Vector<Logger *> &p_loggers) {
+	for (int i = 0; i < p_loggers.size(); i++) {
 		add_logger(p_loggers[i]);
 	}
 }
@@ -72,10 +72,12 @@ void CompositeLogger::write_formatted(const char *p_format, va_list p_list, bool
 	if (!channel_enabled(p_err)) {
 		return;
 	}
-	for (int i = 0; i < logger_count; i++) {
+	const int count = loggers.size();
+	Logger *const *children = loggers.ptr();
+	for (int i = 0; i < count; i++) {
 		va_list list_copy;
 		va_copy(list_copy, p_list);
-		loggers[i]->write_formatted(p_format, list_copy, p_err);
+		children[i]->write_formatted(p_format, list_copy, p_err);
 		va_end(list_copy);
 	}
 }
@@ -84,24 +86,24 @@ void CompositeLogger::log_error(const char *p_function, const char *p_file, int 
 	if (!error_printing_enabled) {
 		return;
 	}
-	for (int i = 0; i < logger_count; i++) {
-		loggers[i]->log_error(p_function, p_file, p_line, p_error, p_message, p_kind);
+	const int count = loggers.size();
+	Logger *const *children = loggers.ptr();
+	for (int i = 0; i < count; i++) {
+		children[i]->log_error(p_function, p_file, p_line, p_error, p_message, p_kind);
 	}
 }
 
 void CompositeLogger::add_logger(Logger *p_logger) {
 	ERR_FAIL_NULL(p_logger);
-	Logger **grown = static_cast<Logger **>(Memory::realloc_static(loggers, sizeof(Logger *) * (logger_count + 1)));
-	ERR_FAIL_NULL_MSG(grown, "Could not add a logger: out of memory.");
-	loggers = grown;
-	loggers[logger_count++] = p_logger;
+	if (loggers.push_back(p_logger)) {
+		// The chain owns the logger from here on; one it cannot hold would leak.
+		memdelete(p_logger);
+	}
 }
 
 CompositeLogger::~CompositeLogger() {
-	for (int i = 0; i < logger_count; i++) {
+	for (int i = 0; i < loggers.size(); i++) {
 		memdelete(loggers[i]);
 	}
-	if (loggers) {
-		Memory::free_static(loggers);
-	}
+	loggers.clear();
 }

@@ -5,6 +5,7 @@
 // OS owns, which forwards to each child in order.
 
 #include "core/error_macros.h"
+#include "core/vector.h"
 
 #include <cstdarg>
 
@@ -33,15 +34,12 @@ public:
 // Fans every line and report out to its child loggers, in the order they were
 // added. Owns its children.
 class CompositeLogger : public Logger {
-	// Grown with the allocator; the logger chain exists before any container
-	// code may run.
-	Logger **loggers = nullptr;
-	int logger_count = 0;
+	Vector<Logger *> loggers;
 
 public:
 	CompositeLogger() {}
 	// Takes ownership of the given loggers.
-	CompositeLogger(Logger *const *p_loggers, int p_count);
+	explicit CompositeLogger(const Vector<Logger *> &p_loggers);
 
 	void write_formatted(const char *p_format, va_list p_list, bool p_err) override;
 	void log_error(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, ErrorKind p_kind = ERROR_KIND_ERROR) override;
@@ -49,7 +47,7 @@ public:
 	// Appends a logger and takes ownership of it.
 	void add_logger(Logger *p_logger);
 
-	int get_logger_count() const { return logger_count; }
+	int get_logger_count() const { return loggers.size(); }
 
 	~CompositeLogger() override;
 };

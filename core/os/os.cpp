@@ -14,8 +14,9 @@ OS *OS::singleton = nullptr;
 OS::OS() {
 	singleton = this;
 	start_ticks_nsec = monotonic_nsec();
-	Logger *std_logger = memnew(StdLogger);
-	set_logger(memnew(CompositeLogger(&std_logger, 1)));
+	Vector<Logger *> loggers;
+	loggers.push_back(memnew(StdLogger));
+	set_logger(memnew(CompositeLogger(loggers)));
 }
 
 OS::~OS() {
