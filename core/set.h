@@ -101,42 +101,6 @@ private:
 		p_node->parent = l;
 	}
 
-	RedBlackLinks *_successor(RedBlackLinks *p_node) const {
-		RedBlackLinks *node = p_node;
-		if (node->right != _data._nil) {
-			node = node->right;
-			while (node->left != _data._nil) {
-				node = node->left;
-			}
-			return node;
-		}
-		while (node == node->parent->right) {
-			node = node->parent;
-		}
-		if (node->parent == _data._root) {
-			return nullptr;
-		}
-		return node->parent;
-	}
-
-	RedBlackLinks *_predecessor(RedBlackLinks *p_node) const {
-		RedBlackLinks *node = p_node;
-		if (node->left != _data._nil) {
-			node = node->left;
-			while (node->right != _data._nil) {
-				node = node->right;
-			}
-			return node;
-		}
-		while (node == node->parent->left) {
-			if (node->parent == _data._root) {
-				return nullptr;
-			}
-			node = node->parent;
-		}
-		return node->parent;
-	}
-
 	Element *_find(const T &p_key) const {
 		if (!_data._root) {
 			return nullptr;
@@ -232,14 +196,19 @@ private:
 		new_node->next_node = nullptr;
 		new_node->prev_node = nullptr;
 
-		if (new_parent == _data._root || less(p_key, _elem(new_parent)->_key)) {
+		// A new leaf sits right next to its parent in key order, so the
+		// parent's own links give its neighbours.
+		if (new_parent == _data._root) {
 			new_parent->left = new_node;
+		} else if (less(p_key, _elem(new_parent)->_key)) {
+			new_parent->left = new_node;
+			new_node->next_node = new_parent;
+			new_node->prev_node = new_parent->prev_node;
 		} else {
 			new_parent->right = new_node;
+			new_node->prev_node = new_parent;
+			new_node->next_node = new_parent->next_node;
 		}
-
-		new_node->next_node = _successor(new_node);
-		new_node->prev_node = _predecessor(new_node);
 		if (new_node->next_node) {
 			new_node->next_node->prev_node = new_node;
 		}

@@ -3,8 +3,8 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/print_string.h"
 
-#include <cstdio>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -19,11 +19,6 @@ static Mutex table_mutex;
 // Set by cleanup: records still held were freed, so their holders must
 // forget them without touching them.
 static bool cleaned_up = false;
-
-// An ordinary output line through the OS logger chain.
-static void print_line(const String &p_text) {
-	OS::get_singleton()->print("%s\n", p_text.to_narrow().char_ptr());
-}
 
 // The record's characters against bytes of a known length, widened as signed
 // values. Names are compared only on a hash match, so they are nearly always
@@ -114,7 +109,7 @@ void StringName::cleanup() {
 		while (table[i]) {
 			NameRecord *record = table[i];
 			if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-				print_line("Orphan StringName: " + record->get_text());
+				print_text_line("Orphan StringName: " + record->get_text());
 			}
 			table[i] = record->next;
 			if (table[i]) {
@@ -124,10 +119,8 @@ void StringName::cleanup() {
 			lost_names++;
 		}
 	}
-	if (lost_names && OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-		char count_text[16];
-		snprintf(count_text, sizeof(count_text), "%d", lost_names);
-		print_line("StringName: " + String(count_text) + " unclaimed string names at exit.");
+	if (lost_names && OS::get_singleton()) {
+		print_verbose("StringName: " + String::from_int(lost_names) + " unclaimed string names at exit.");
 	}
 	// Names still held now point at freed records: from here on they are
 	// forgotten on release and read as empty, so nothing reaches the
