@@ -235,6 +235,25 @@ public:
 	bool is_valid_hex_number(bool p_with_prefix) const;
 	bool is_valid_identifier() const;
 
+	// Formatting and case conversion.
+	// Digits of the number in the base (2 to 36), letters from "a", or from
+	// "A" with p_capitalize.
+	static String from_int64(int64_t p_num, int p_base = 10, bool p_capitalize = false);
+	// The text with p_pad added whole in front (left) or behind (right) once
+	// for every character it falls short of p_min_length.
+	String pad_left(int p_min_length, const String &p_pad = " ") const;
+	String pad_right(int p_min_length, const String &p_pad = " ") const;
+	// p_wrapper + text + p_wrapper.
+	String enclose(const String &p_wrapper) const;
+	String to_lower() const;
+	String to_upper() const;
+	// "CamelCase" -> "Camel_Case" ("camel_case" with p_lowercase).
+	String camelcase_to_underscore(bool p_lowercase = true) const;
+	// "camelCase_name" -> "Camel Case Name".
+	String capitalize() const;
+	// Replaces every case-insensitive match of p_key.
+	String replacen(const String &p_key, const String &p_with) const;
+
 	Vector<float> split_floats(const String &p_delimiter, bool p_allow_empty = true) const;
 	Vector<int> split_ints(const String &p_delimiter, bool p_allow_empty = true) const;
 	Vector<float> split_floats_any(const Vector<String> &p_delimiters, bool p_allow_empty = true) const;
