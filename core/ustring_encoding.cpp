@@ -10,22 +10,75 @@
 #include <mbedtls/sha256.h>
 #include <mbedtls/version.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static const char hex_digits[] = "0123456789abcdef";
 
+// Sixteen bytes at a time where SSE2 is there (every x86-64), eight
+// otherwise.
+#if defined(__SSE2__)
+static const int ASCII_STEP = 16;
+
+// How many of the step's bytes, from its start, are neither NUL nor above
+// 0x7F.
+static _FORCE_INLINE_ int plain_ascii_prefix(const uint8_t *p_bytes) {
+	__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_bytes));
+	int mask = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+	return mask ? __builtin_ctz(mask) : ASCII_STEP;
+}
+
+// How many of the step's bytes, from its start, are not above 0x7F.
+static _FORCE_INLINE_ int ascii_prefix(const uint8_t *p_bytes) {
+	int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_bytes)));
+	return mask ? __builtin_ctz(mask) : ASCII_STEP;
+}
+
+static _FORCE_INLINE_ void widen_ascii_step(const uint8_t *p_bytes, CharType *p_dst) {
+	const __m128i zero = _mm_setzero_si128();
+	__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_bytes));
+	__m128i low = _mm_unpacklo_epi8(v, zero);
+	__m128i high = _mm_unpackhi_epi8(v, zero);
+	__m128i *dst = reinterpret_cast<__m128i *>(p_dst);
+	_mm_storeu_si128(dst, _mm_unpacklo_epi16(low, zero));
+	_mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(low, zero));
+	_mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(high, zero));
+	_mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(high, zero));
+}
+#else
+static const int ASCII_STEP = 8;
 static const uint64_t ASCII_HIGH_BITS = 0x8080808080808080ULL;
 static const uint64_t ASCII_LOW_BITS = 0x0101010101010101ULL;
-
-// Eight bytes, none of them NUL or above 0x7F. A byte below 0x80 borrows
-// in the subtraction only when it is zero, so the two tests fold into one.
-static _FORCE_INLINE_ bool is_plain_ascii_word(uint64_t p_word) {
-	return ((p_word | (p_word - ASCII_LOW_BITS)) & ASCII_HIGH_BITS) == 0;
-}
 
 static _FORCE_INLINE_ uint64_t load_word(const uint8_t *p_bytes) {
 	uint64_t word;
 	memcpy(&word, p_bytes, sizeof(word));
 	return word;
 }
+
+static _FORCE_INLINE_ int prefix_of_mask(uint64_t p_mask) {
+	return p_mask ? __builtin_ctzll(p_mask) / 8 : ASCII_STEP;
+}
+
+// A byte below 0x80 borrows in the subtraction only when it is zero, so the
+// NUL and high-bit tests fold into one; bytes after the first flagged one may
+// be flagged wrongly, which the prefix never looks at.
+static _FORCE_INLINE_ int plain_ascii_prefix(const uint8_t *p_bytes) {
+	uint64_t word = load_word(p_bytes);
+	return prefix_of_mask((word | (word - ASCII_LOW_BITS)) & ASCII_HIGH_BITS);
+}
+
+static _FORCE_INLINE_ int ascii_prefix(const uint8_t *p_bytes) {
+	return prefix_of_mask(load_word(p_bytes) & ASCII_HIGH_BITS);
+}
+
+static _FORCE_INLINE_ void widen_ascii_step(const uint8_t *p_bytes, CharType *p_dst) {
+	for (int k = 0; k < ASCII_STEP; k++) {
+		p_dst[k] = CharType(p_bytes[k]);
+	}
+}
+#endif
 
 static bool unicode_error(const char *p_reason) {
 	print_text_line(String("Unicode error: ") + p_reason);
@@ -46,7 +99,7 @@ bool String::decode_utf8(const char *p_utf8, int p_len) {
 	}
 
 	// A NUL-terminated text is measured first, so the scans below never
-	// read past its end eight bytes at a time.
+	// read past its end a step at a time.
 	int len = p_len;
 	if (len < 0) {
 		size_t measured = strlen(reinterpret_cast<const char *>(bytes));
@@ -64,10 +117,16 @@ bool String::decode_utf8(const char *p_utf8, int p_len) {
 	int char_count = 0;
 	int expected = 0;
 	while (scanned < len) {
-		if (expected == 0) {
-			while (scanned + 8 <= len && is_plain_ascii_word(load_word(bytes + scanned))) {
-				scanned += 8;
-				char_count += 8;
+		// Runs of ASCII go a step at a time; text of multibyte characters
+		// does not pay for the test.
+		if (expected == 0 && bytes[scanned] < 0x80) {
+			while (scanned + ASCII_STEP <= len) {
+				int run = plain_ascii_prefix(bytes + scanned);
+				scanned += run;
+				char_count += run;
+				if (run < ASCII_STEP) {
+					break;
+				}
 			}
 			if (scanned == len) {
 				break;
@@ -107,26 +166,36 @@ bool String::decode_utf8(const char *p_utf8, int p_len) {
 		return false;
 	}
 
-	// Second pass: decode into a block of the exact size.
-	String decoded;
-	if (decoded.resize(char_count + 1) != OK) {
+	// Second pass: decode into a block of the exact size. A private block
+	// that is large enough is reused; any other is dropped first, so its
+	// characters are not copied for nothing.
+	if (_cowdata.get_refcount() > 1 || size() < char_count + 1) {
+		_cowdata.clear();
+	}
+	if (_cowdata.resize(char_count + 1) != OK) {
 		return true;
 	}
-	CharType *dst = decoded.ptrw();
+	CharType *dst = _cowdata.ptrw();
 	int written = 0;
 	const char *failure = nullptr;
 	int i = 0;
 	while (i < scanned) {
-		while (i + 8 <= scanned) {
-			uint64_t word = load_word(bytes + i);
-			if (word & ASCII_HIGH_BITS) {
+		while (i + ASCII_STEP <= scanned && bytes[i] < 0x80) {
+			int run = ascii_prefix(bytes + i);
+			if (run == ASCII_STEP) {
+				widen_ascii_step(bytes + i, dst + written);
+			} else {
+				// A whole step could write past the block when the text
+				// ends in multibyte characters.
+				for (int k = 0; k < run; k++) {
+					dst[written + k] = CharType(bytes[i + k]);
+				}
+			}
+			written += run;
+			i += run;
+			if (run < ASCII_STEP) {
 				break;
 			}
-			for (int k = 0; k < 8; k++) {
-				dst[written + k] = CharType(bytes[i + k]);
-			}
-			written += 8;
-			i += 8;
 		}
 		if (i == scanned) {
 			break;
@@ -173,14 +242,12 @@ bool String::decode_utf8(const char *p_utf8, int p_len) {
 		if (written == 0) {
 			_cowdata.clear();
 		} else {
-			decoded.resize(written + 1);
-			decoded.ptrw()[written] = 0;
-			*this = decoded;
+			_cowdata.resize(written + 1);
+			_cowdata.ptrw()[written] = 0;
 		}
 		return unicode_error(failure);
 	}
 	dst[char_count] = 0;
-	*this = decoded;
 	return false;
 }
 

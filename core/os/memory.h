@@ -54,7 +54,9 @@ inline void operator delete(void *p_mem, MemoryTag) {
 #define memrealloc(m_mem, m_size) Memory::realloc_static(m_mem, m_size)
 #define memfree(m_mem) Memory::free_static(m_mem)
 
-#define memnew(m_class) _post_initialize(new (MemoryTag()) m_class)
+// Braces, not parentheses: "new (MemoryTag()) T" can be read as a new of a
+// function type.
+#define memnew(m_class) _post_initialize(new (MemoryTag{}) m_class)
 
 #define memnew_placement(m_placement, m_class) _post_initialize(new (m_placement) m_class)
 

@@ -79,8 +79,10 @@ TEST(StringUtf8, DecodesValidText) {
 	};
 	PrintedLines printed;
 	for (const Case &c : cases) {
+		// An exact-size copy, so reading past the length is caught.
+		std::vector<char> exact(c.bytes.begin(), c.bytes.end());
 		String s("old");
-		EXPECT_FALSE(s.decode_utf8(c.bytes.data(), int(c.bytes.size()))) << c.bytes;
+		EXPECT_FALSE(s.decode_utf8(exact.data(), int(exact.size()))) << c.bytes;
 		EXPECT_EQ(s, c.expected);
 		EXPECT_EQ(s.length(), c.expected.length());
 		EXPECT_EQ(from_utf8(c.bytes.c_str()), c.expected);
