@@ -4,6 +4,8 @@
 #include "core/os/memory.h"
 
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 static uint64_t monotonic_nsec() {
 	return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -12,6 +14,7 @@ static uint64_t monotonic_nsec() {
 OS *OS::singleton = nullptr;
 
 OS::OS() {
+	previous_singleton = singleton;
 	singleton = this;
 	start_ticks_nsec = monotonic_nsec();
 	Vector<Logger *> loggers;
@@ -22,7 +25,7 @@ OS::OS() {
 OS::~OS() {
 	memdelete(logger);
 	logger = nullptr;
-	singleton = nullptr;
+	singleton = previous_singleton;
 }
 
 void OS::set_logger(CompositeLogger *p_logger) {
@@ -52,4 +55,127 @@ void OS::printerr(const char *p_format, ...) {
 
 uint64_t OS::get_ticks_usec() const {
 	return (monotonic_nsec() - start_ticks_nsec) / 1000;
+}
+
+void OS::alert(const String &p_alert, const String &p_title) {
+	fprintf(stderr, "ALERT: %s: %s\n", p_title.encode_utf8().char_ptr(), p_alert.encode_utf8().char_ptr());
+}
+
+String OS::read_stdin_line(bool p_block) {
+	return String();
+}
+
+Error OS::open_dynamic_library(const String &p_path, void *&r_library_handle, bool p_also_set_library_path) {
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::close_dynamic_library(void *p_library_handle) {
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&r_symbol_handle, bool p_optional) {
+	return ERR_UNAVAILABLE;
+}
+
+String OS::get_executable_path() const {
+	return executable_path;
+}
+
+Error OS::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id, String *r_pipe, int *r_exitcode, bool p_read_stderr, Mutex *p_pipe_mutex) {
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::kill(int64_t p_pid) {
+	return ERR_UNAVAILABLE;
+}
+
+int OS::get_process_id() const {
+	return -1;
+}
+
+Error OS::set_working_dir(const String &p_path) {
+	return ERR_CANT_OPEN;
+}
+
+bool OS::has_environment(const String &p_var) const {
+	return false;
+}
+
+String OS::get_environment(const String &p_var) const {
+	return String();
+}
+
+bool OS::set_environment(const String &p_var, const String &p_value) const {
+	return false;
+}
+
+String OS::get_name() const {
+	return String();
+}
+
+OS::DateInfo OS::get_date(bool p_utc) const {
+	return DateInfo();
+}
+
+OS::TimeInfo OS::get_time(bool p_utc) const {
+	return TimeInfo();
+}
+
+OS::TimeZoneInfo OS::get_time_zone_info() const {
+	return TimeZoneInfo();
+}
+
+uint64_t OS::get_unix_time() const {
+	return 0;
+}
+
+uint64_t OS::get_system_time_secs() const {
+	return 0;
+}
+
+uint64_t OS::get_system_time_msecs() const {
+	return 0;
+}
+
+void OS::delay_usec(uint32_t p_usec) const {
+	std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
+}
+
+String OS::get_locale() const {
+	return "en";
+}
+
+String OS::get_data_path() const {
+	return ".";
+}
+
+String OS::get_user_data_dir() const {
+	return ".";
+}
+
+String OS::get_engine_dir_name() const {
+	return "orvik";
+}
+
+int OS::get_processor_count() const {
+	return 1;
+}
+
+void OS::set_cmdline(const String &p_executable_path, const List<String> &p_args) {
+	executable_path = p_executable_path;
+	cmdline_args = p_args;
+}
+
+List<String> OS::get_cmdline_args() const {
+	return cmdline_args;
+}
+
+String make_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator) {
+	String safe = p_dir_name.replace("\\", "/").strip_edges();
+	static const char *const invalid[] = { ":", "*", "?", "\"", "<", ">", "|" };
+	for (const char *c : invalid) {
+		safe = safe.replace(c, "-");
+	}
+	safe = p_allow_dir_separator ? safe.replace("..", "-") : safe.replace("/", "-");
+	return safe;
 }

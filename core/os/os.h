@@ -1,27 +1,83 @@
 #pragma once
 
 // The platform singleton. The base class owns the logger chain through which
-// every report and printed line goes; the platform layers derive from it.
+// every report and printed line goes; the platform layers derive from it and
+// override the services they can provide. The base answers are neutral.
 
+#include "core/error_list.h"
+#include "core/list.h"
 #include "core/typedefs.h"
+#include "core/ustring.h"
 
 #include <cstdarg>
 
 class CompositeLogger;
 class Logger;
+class Mutex;
 
 class OS {
 	static OS *singleton;
+	// The singleton this object replaced; restored on destruction so a
+	// short-lived platform object does not leave the process without one.
+	OS *previous_singleton = nullptr;
 
 	CompositeLogger *logger = nullptr;
 	bool stdout_verbose = false;
 	uint64_t start_ticks_nsec = 0;
+
+	String executable_path;
+	List<String> cmdline_args;
 
 protected:
 	// Replaces the logger chain, deleting the previous one.
 	void set_logger(CompositeLogger *p_logger);
 
 public:
+	enum Weekday {
+		DAY_SUNDAY,
+		DAY_MONDAY,
+		DAY_TUESDAY,
+		DAY_WEDNESDAY,
+		DAY_THURSDAY,
+		DAY_FRIDAY,
+		DAY_SATURDAY
+	};
+
+	enum Month {
+		MONTH_JANUARY = 1,
+		MONTH_FEBRUARY,
+		MONTH_MARCH,
+		MONTH_APRIL,
+		MONTH_MAY,
+		MONTH_JUNE,
+		MONTH_JULY,
+		MONTH_AUGUST,
+		MONTH_SEPTEMBER,
+		MONTH_OCTOBER,
+		MONTH_NOVEMBER,
+		MONTH_DECEMBER
+	};
+
+	struct DateInfo {
+		int year = 0;
+		Month month = MONTH_JANUARY;
+		int day = 0;
+		Weekday weekday = DAY_SUNDAY;
+		bool dst = false;
+	};
+
+	struct TimeInfo {
+		int hour = 0;
+		int min = 0;
+		int sec = 0;
+	};
+
+	struct TimeZoneInfo {
+		// Minutes east of UTC.
+		int bias = 0;
+		String name;
+	};
+
 	static OS *get_singleton() { return singleton; }
 
 	CompositeLogger *get_logger() const { return logger; }
@@ -32,8 +88,58 @@ public:
 	void print(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 	void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 
-	// Microseconds since this object was made, from the monotonic clock.
+	// Start-up and shut-down of the platform services files, sockets and
+	// threads need.
+	virtual void initialize_core() {}
+	virtual void finalize_core() {}
+
+	virtual void alert(const String &p_alert, const String &p_title = "ALERT!");
+	virtual String read_stdin_line(bool p_block = true);
+
+	virtual Error open_dynamic_library(const String &p_path, void *&r_library_handle, bool p_also_set_library_path = false);
+	virtual Error close_dynamic_library(void *p_library_handle);
+	virtual Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&r_symbol_handle, bool p_optional = false);
+
+	// The path the program was started from, as the command line gave it
+	// unless the platform knows better.
+	virtual String get_executable_path() const;
+	// Runs a program; see the platform layer for the piped and process modes.
+	virtual Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool p_read_stderr = false, Mutex *p_pipe_mutex = nullptr);
+	virtual Error kill(int64_t p_pid);
+	virtual int get_process_id() const;
+	virtual Error set_working_dir(const String &p_path);
+
+	virtual bool has_environment(const String &p_var) const;
+	virtual String get_environment(const String &p_var) const;
+	virtual bool set_environment(const String &p_var, const String &p_value) const;
+
+	virtual String get_name() const;
+
+	virtual DateInfo get_date(bool p_utc = false) const;
+	virtual TimeInfo get_time(bool p_utc = false) const;
+	virtual TimeZoneInfo get_time_zone_info() const;
+	virtual uint64_t get_unix_time() const;
+	virtual uint64_t get_system_time_secs() const;
+	virtual uint64_t get_system_time_msecs() const;
+
+	// Sleeps the calling thread for the given microseconds.
+	virtual void delay_usec(uint32_t p_usec) const;
+	// Microseconds of the monotonic clock since the platform started its clock.
 	virtual uint64_t get_ticks_usec() const;
+	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
+
+	virtual String get_locale() const;
+
+	// The directories behind the data paths; "." unless a platform knows them.
+	virtual String get_data_path() const;
+	virtual String get_user_data_dir() const;
+	virtual String get_engine_dir_name() const;
+
+	virtual int get_processor_count() const;
+
+	// The program path and arguments, stored by start-up.
+	void set_cmdline(const String &p_executable_path, const List<String> &p_args);
+	List<String> get_cmdline_args() const;
 
 	bool is_stdout_verbose() const { return stdout_verbose; }
 	void set_stdout_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
@@ -42,3 +148,8 @@ public:
 	OS();
 	virtual ~OS();
 };
+
+// The text made usable as one directory name (or as a relative path when
+// separators are allowed): characters file systems refuse become "-", and so
+// does ".." when separators are allowed, so the name cannot climb out.
+String make_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator = false);
