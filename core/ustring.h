@@ -299,6 +299,48 @@ public:
 	static String hex_of_bytes(const uint8_t *p_bytes);
 	// The characters before the first 0, at most p_count of them.
 	static String from_char_range(const CharType *p_chars, int p_count);
+
+	// ---- Escaping (ustring_escape.cpp) ----
+
+	// & < > as entities, and the quotes too with the flag.
+	String xml_escape(bool p_escape_quotes = false) const;
+	// The five named entities and character references (&#65; &#x41;).
+	String xml_unescape() const;
+	// A JSON string body: backslash escapes, \u00XX for other controls.
+	String json_escape() const;
+	// A C string body, and its inverse for the same escapes.
+	String c_escape() const;
+	String c_unescape() const;
+	// Backslashes and double quotes escaped with a backslash.
+	String escape_backslash_quote() const;
+	// The text in double quotes, escaped, when it holds "=", a quote, a
+	// space or control, or anything above "~"; otherwise the text itself.
+	String quote_if_needed() const;
+
+	// ---- File paths (ustring_path.cpp) ----
+	// Pure text operations: "/" and the backslash both separate, "res://", "user://"
+	// and drive roots such as "C:/" are kept whole.
+
+	bool is_abs_path() const;
+	bool is_rel_path() const { return !is_abs_path(); }
+	// Under "res://" and not a sub-resource ("::").
+	bool is_resource_path() const;
+	// The two joined by one "/"; separators already there are kept.
+	String plus_file(const String &p_file) const;
+	String get_base_dir() const;
+	String get_file() const;
+	String get_basename() const;
+	String get_extension() const;
+	// "." and ".." resolved, separators made "/" and single.
+	String collapse_path() const;
+	// The path from this directory to p_dir, ending in "/"; p_dir itself
+	// when the two share no root.
+	String relative_path_to(const String &p_dir) const;
+	// The path from this directory to the file, or the file's own path
+	// when no relative one exists.
+	String relative_path_to_file(const String &p_file) const;
+	// The text of an IPv4 or IPv6 address.
+	bool is_valid_ip_address() const;
 };
 
 String operator+(const char *p_cstr, const String &p_str);
