@@ -1,11 +1,18 @@
 #include "core/object.h"
 
+#include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/reference.h"
 #include "core/script_language.h"
 
+#include <alloca.h>
+
 ObjectID ObjectDB::last_instance_id = 1;
-HashMap<ObjectID, Object *, ObjectDB::IdHasher> ObjectDB::instances;
-HashMap<const Object *, ObjectID, ObjectDB::IdHasher> ObjectDB::live_objects;
+HashMap<ObjectID, Object *, ObjectDB::IdHasher, HashMapComparatorDefault<ObjectID>, 3, 2> ObjectDB::instances;
+HashMap<const Object *, ObjectID, ObjectDB::IdHasher, HashMapComparatorDefault<const Object *>, 3, 2> ObjectDB::live_objects;
 ReadWriteLock ObjectDB::registry_lock;
 
 // Object
@@ -14,7 +21,17 @@ void Object::init_class_once() {
 	if (class_initialized) {
 		return;
 	}
+	_register_class_record(StringName(StringName::StaticText{ "Object" }), StringName());
+	register_bindings();
 	class_initialized = true;
+}
+
+void Object::_register_class_record(const StringName &p_class, const StringName &p_inherits) {
+	ClassDB::_add_class2(p_class, p_inherits);
+}
+
+void Object::_list_class_properties(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator) {
+	ClassDB::get_property_list(p_class, p_list, p_validator);
 }
 
 const StringName *Object::cached_class_name() const {
@@ -36,7 +53,352 @@ String Object::to_string() {
 }
 
 void Object::list_translatable_texts(List<String> *p_texts) const {
-	(void)p_texts;
+	ERR_FAIL_NULL(p_texts);
+	List<PropertyInfo> properties;
+	get_property_list(&properties);
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED)) {
+			continue;
+		}
+		const String text = get(StringName(E->get().name));
+		if (!text.empty()) {
+			p_texts->push_back(text);
+		}
+	}
+}
+
+Variant Object::get_keyed(const Variant &p_key, bool *r_valid) const {
+	(void)p_key;
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant();
+}
+
+void Object::set_keyed(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	(void)p_key;
+	(void)p_value;
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
+// Calls
+
+// "free" on a counted object would leave its holders pointing at freed
+// memory, so only uncounted objects may be freed by name.
+static _FORCE_INLINE_ bool is_counted(Object *p_object) {
+	return object_cast<Reference>(p_object) != nullptr;
+}
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (p_method == CoreStringNames::get_singleton()->free) {
+		if (is_counted(this)) {
+			r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+			return Variant();
+		}
+		delete_object(this);
+		r_error.error = Variant::CallError::CALL_OK;
+		return Variant();
+	}
+
+	Variant ret;
+	if (script_instance) {
+		ret = script_instance->call(p_method, p_args, p_arg_count, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_OK:
+			case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
+			case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+				return ret;
+			default:
+				break;
+		}
+	}
+
+	MethodBind *method = ClassDB::get_method(get_class_name_ref(), p_method);
+	if (method) {
+		return method->call(this, p_args, p_arg_count, r_error);
+	}
+	r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+	return ret;
+}
+
+void Object::call_all_levels(const StringName &p_method, const Variant **p_args, int p_arg_count) {
+	if (p_method == CoreStringNames::get_singleton()->free) {
+		if (!is_counted(this)) {
+			delete_object(this);
+		}
+		return;
+	}
+	if (script_instance) {
+		script_instance->call_multilevel(p_method, p_args, p_arg_count);
+	}
+	MethodBind *method = ClassDB::get_method(get_class_name_ref(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_arg_count, error);
+	}
+}
+
+void Object::call_all_levels_reversed(const StringName &p_method, const Variant **p_args, int p_arg_count) {
+	MethodBind *method = ClassDB::get_method(get_class_name_ref(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_arg_count, error);
+	}
+	if (script_instance) {
+		script_instance->call_multilevel_reversed(p_method, p_args, p_arg_count);
+	}
+}
+
+// The leading arguments before the first NIL.
+static _FORCE_INLINE_ int leading_arguments(const Variant **r_args, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int count = 0;
+	while (count < 5 && args[count]->get_type() != Variant::NIL) {
+		r_args[count] = args[count];
+		count++;
+	}
+	return count;
+}
+
+Variant Object::call(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *args[5];
+	const int count = leading_arguments(args, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+	Variant::CallError error;
+	return call(p_method, args, count, error);
+}
+
+void Object::call_all_levels(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *args[5];
+	const int count = leading_arguments(args, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+	call_all_levels(p_method, args, count);
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	// Argument pointers live on the stack, except for arrays too long for it.
+	static constexpr int MAX_STACK_ARGUMENTS = 256;
+	const int count = p_args.size();
+	const Variant **args = nullptr;
+	Vector<const Variant *> heap_args;
+	if (count > MAX_STACK_ARGUMENTS) {
+		heap_args.resize(count);
+		args = heap_args.ptrw();
+	} else if (count > 0) {
+		args = static_cast<const Variant **>(alloca(sizeof(const Variant *) * count));
+	}
+	for (int i = 0; i < count; i++) {
+		args[i] = &p_args.get(i);
+	}
+	Variant::CallError error;
+	Variant ret = call(p_method, args, count, error);
+	if (error.error != Variant::CallError::CALL_OK) {
+		report_error("callv", "core/object.cpp", __LINE__, "Method failed. Returning: Variant()");
+		return Variant();
+	}
+	return ret;
+}
+
+Variant Object::call_from_script(const Variant **p_args, int p_arg_count, Variant::CallError &r_error) {
+	if (p_arg_count < 1) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+	const StringName method = *p_args[0];
+	return call(method, &p_args[1], p_arg_count - 1, r_error);
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == CoreStringNames::get_singleton()->free) {
+		return true;
+	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
+	return ClassDB::get_method(get_class_name_ref(), p_method) != nullptr;
+}
+
+// Properties
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+	if (ClassDB::set_property(this, p_name, p_value, r_valid)) {
+		return;
+	}
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (p_name == names->script) {
+		set_script(p_value);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+	if (p_name == names->meta) {
+		metadata = p_value.duplicate(false);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+	if (set_in_class_chain(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+	bool valid = false;
+	set_keyed(String(p_name), p_value, &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+	if (script_instance && script_instance->get(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+	if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (p_name == names->script) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return script;
+	}
+	if (p_name == names->meta) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return metadata;
+	}
+	if (get_in_class_chain(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+	bool valid = false;
+	ret = get_keyed(String(p_name), &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? ret : Variant();
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	ERR_FAIL_NULL(p_list);
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+	list_class_chain_properties(p_list, p_reversed);
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
+	if (!metadata.empty()) {
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL));
+	}
+	if (script_instance && !p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+}
+
+// Metadata
+
+void Object::set_meta(const String &p_name, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		metadata.erase(p_name);
+		return;
+	}
+	metadata[p_name] = p_value;
+}
+
+Variant Object::get_meta(const String &p_name) const {
+	const Variant *value = metadata.getptr(p_name);
+	if (unlikely(!value)) {
+		report_error("get_meta", "core/object.cpp", __LINE__, "Condition \"!metadata.has(p_name)\" is true. Returned: Variant()");
+		return Variant();
+	}
+	return *value;
+}
+
+bool Object::has_meta(const String &p_name) const {
+	return metadata.has(p_name);
+}
+
+void Object::remove_meta(const String &p_name) {
+	metadata.erase(p_name);
+}
+
+void Object::get_meta_list(List<String> *p_list) const {
+	ERR_FAIL_NULL(p_list);
+	List<Variant> keys;
+	metadata.collect_keys(&keys);
+	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		p_list->push_back(E->get());
+	}
+}
+
+PoolStringArray Object::get_meta_list_from_script() const {
+	List<String> names;
+	get_meta_list(&names);
+	PoolStringArray result;
+	for (const List<String>::Element *E = names.front(); E; E = E->next()) {
+		result.push_back(E->get());
+	}
+	return result;
+}
+
+// Script
+
+void Object::set_script(const RefPtr &p_script) {
+	if (script == p_script) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+	script = p_script;
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+	if (p_instance) {
+		script = p_instance->get_script();
+	} else {
+		script = RefPtr();
+	}
 }
 
 void Object::list_argument_options(const StringName &p_method, int p_argument, List<String> *r_options) const {
@@ -173,6 +535,25 @@ void ObjectDB::cleanup() {
 	RWLockWrite lock(registry_lock);
 	if (!instances.empty()) {
 		report_error("cleanup", "core/object.cpp", __LINE__, "ObjectDB instances leaked at exit (run with --verbose for details).", "", ERROR_KIND_WARNING);
+		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+			// The native binders, so a leaked object's script is never asked.
+			MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
+			MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
+			const ObjectID *id = nullptr;
+			while ((id = instances.next(id))) {
+				Object *object = instances[*id];
+				String extra;
+				Variant::CallError error;
+				if (node_get_name && object->is_class("Node")) {
+					extra = " - Node name: " + String(node_get_name->call(object, nullptr, 0, error));
+				}
+				if (resource_get_path && object->is_class("Resource")) {
+					extra = " - Resource path: " + String(resource_get_path->call(object, nullptr, 0, error));
+				}
+				print_text_line("Leaked instance: " + object->get_class() + ":" + String::from_uint(*id) + extra);
+			}
+			print_text_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
+		}
 	}
 	instances.clear();
 	live_objects.clear();

@@ -12,6 +12,7 @@
 //     memdelete(player);                    // pre-delete step, then freed
 //     ObjectDB::get_instance(id);           // null: ids are never reused
 
+#include "core/dictionary.h"
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/os/memory.h"
@@ -21,77 +22,203 @@
 #include "core/set.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 
 typedef uint64_t ObjectID;
 
 class ScriptInstance;
-struct PropertyInfo;
+
+// How editors and serialisers should treat a property's value.
+enum PropertyHint {
+	PROPERTY_HINT_NONE = 0,
+	PROPERTY_HINT_RANGE = 1,
+	PROPERTY_HINT_EXP_RANGE = 2,
+	PROPERTY_HINT_ENUM = 3,
+	PROPERTY_HINT_EXP_EASING = 4,
+	PROPERTY_HINT_LENGTH = 5,
+	PROPERTY_HINT_KEY_ACCEL = 7,
+	PROPERTY_HINT_FLAGS = 8,
+	PROPERTY_HINT_LAYERS_2D_RENDER = 9,
+	PROPERTY_HINT_LAYERS_2D_PHYSICS = 10,
+	PROPERTY_HINT_LAYERS_3D_RENDER = 11,
+	PROPERTY_HINT_LAYERS_3D_PHYSICS = 12,
+	PROPERTY_HINT_FILE = 13,
+	PROPERTY_HINT_DIR = 14,
+	PROPERTY_HINT_GLOBAL_FILE = 15,
+	PROPERTY_HINT_GLOBAL_DIR = 16,
+	PROPERTY_HINT_RESOURCE_TYPE = 17,
+	PROPERTY_HINT_MULTILINE_TEXT = 18,
+	PROPERTY_HINT_PLACEHOLDER_TEXT = 19,
+	PROPERTY_HINT_COLOR_NO_ALPHA = 20,
+	PROPERTY_HINT_IMAGE_COMPRESS_LOSSY = 21,
+	PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS = 22,
+	PROPERTY_HINT_CLASS_NAME = 24,
+	PROPERTY_HINT_NODE_PATH_IN_SCENE = 25,
+	PROPERTY_HINT_FUNCTION_OF_BASIC_TYPE = 26,
+	PROPERTY_HINT_FUNCTION_OF_CLASS = 27,
+	PROPERTY_HINT_FUNCTION_OF_OBJECT = 28,
+	PROPERTY_HINT_FUNCTION_OF_SCRIPT = 29,
+	PROPERTY_HINT_MEMBER_OF_BASIC_TYPE = 30,
+	PROPERTY_HINT_MEMBER_OF_CLASS = 31,
+	PROPERTY_HINT_MEMBER_OF_SCRIPT = 33,
+};
+
+// Bits saying where a property is used.
+enum PropertyUsageFlags {
+	PROPERTY_USAGE_STORAGE = 1,
+	PROPERTY_USAGE_EDITOR = 2,
+	PROPERTY_USAGE_NETWORK = 4,
+	PROPERTY_USAGE_EDITOR_HELPER = 8,
+	PROPERTY_USAGE_CHECKABLE = 16,
+	PROPERTY_USAGE_CHECKED = 32,
+	PROPERTY_USAGE_INTERNATIONALIZED = 64,
+	PROPERTY_USAGE_GROUP = 128,
+	PROPERTY_USAGE_CATEGORY = 256,
+	PROPERTY_USAGE_NO_INSTANCE_STATE = 2048,
+	PROPERTY_USAGE_RESTART_IF_CHANGED = 4096,
+	PROPERTY_USAGE_SCRIPT_VARIABLE = 8192,
+	PROPERTY_USAGE_SAVE_IF_NULL = 16384,
+	PROPERTY_USAGE_NIL_IS_VARIANT = 524288,
+	PROPERTY_USAGE_INTERNAL = 1048576,
+	PROPERTY_USAGE_DUPLICATE_SUBRESOURCE = 2097152,
+	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK,
+	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED,
+	PROPERTY_USAGE_NOEDITOR = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_NETWORK,
+};
+
+// The description of one property.
+struct PropertyInfo {
+	Variant::Type type = Variant::NIL;
+	String name;
+	StringName class_name;
+	PropertyHint hint = PROPERTY_HINT_NONE;
+	String hint_string;
+	uint32_t usage = PROPERTY_USAGE_DEFAULT;
+
+	PropertyInfo() {}
+	PropertyInfo(Variant::Type p_type, const String &p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const String &p_hint_string = String(), uint32_t p_usage = PROPERTY_USAGE_DEFAULT, const StringName &p_class_name = StringName()) :
+			type(p_type), name(p_name), class_name(p_class_name), hint(p_hint), hint_string(p_hint_string), usage(p_usage) {}
+
+	bool operator==(const PropertyInfo &p_info) const {
+		return type == p_info.type && name == p_info.name && class_name == p_info.class_name && hint == p_info.hint && hint_string == p_info.hint_string && usage == p_info.usage;
+	}
+};
 
 // Declares a class to the object model: its name, its parent and the chain
-// operations every class carries (class identity, one-time initialisation,
-// notification chain). Optional hooks of the class: a `_notification(int)`
-// handler.
-#define OVCLASS(m_class, m_inherits)                                                                                                \
-private:                                                                                                                            \
-	friend class ClassDB;                                                                                                           \
-	inline static bool class_initialized = false;                                                                                   \
-	inline static char class_marker = 0;                                                                                            \
-	mutable StringName class_name_cache;                                                                                            \
-                                                                                                                                    \
-public:                                                                                                                             \
-	typedef m_class self_type;                                                                                                      \
-	typedef m_inherits parent_type;                                                                                                 \
-	static const char *get_class_static() {                                                                                         \
-		return #m_class;                                                                                                            \
-	}                                                                                                                               \
-	static const char *get_parent_class_static() {                                                                                  \
-		return m_inherits::get_class_static();                                                                                      \
-	}                                                                                                                               \
-	static const void *get_class_marker_static() {                                                                                  \
-		return &class_marker;                                                                                                       \
-	}                                                                                                                               \
-	String get_class() const override {                                                                                             \
-		return String(#m_class);                                                                                                    \
-	}                                                                                                                               \
-	bool is_class(const String &p_class) const override {                                                                           \
-		return (p_class == #m_class) ? true : m_inherits::is_class(p_class);                                                        \
-	}                                                                                                                               \
-	bool is_class_marker(const void *p_marker) const override {                                                                     \
-		return (p_marker == &class_marker) ? true : m_inherits::is_class_marker(p_marker);                                          \
-	}                                                                                                                               \
-	static void init_class_once() {                                                                                                 \
-		if (class_initialized) {                                                                                                    \
-			return;                                                                                                                 \
-		}                                                                                                                           \
-		m_inherits::init_class_once();                                                                                              \
-		class_initialized = true;                                                                                                   \
-	}                                                                                                                               \
-                                                                                                                                    \
-protected:                                                                                                                          \
-	static void (m_class::*_get_notification_handler())(int) {                                                                      \
-		return &m_class::_notification;                                                                                             \
-	}                                                                                                                               \
-	void initialize_class_chain() override {                                                                                        \
-		m_class::init_class_once();                                                                                                 \
-	}                                                                                                                               \
-	const StringName *cached_class_name() const override {                                                                          \
-		if (class_name_cache.empty()) {                                                                                             \
-			class_name_cache = StringName(StringName::StaticText{ #m_class });                                                      \
-		}                                                                                                                           \
-		return &class_name_cache;                                                                                                   \
-	}                                                                                                                               \
-	void notify_class_chain(int p_what, bool p_reversed) override {                                                                 \
-		if (!p_reversed) {                                                                                                          \
-			m_inherits::notify_class_chain(p_what, p_reversed);                                                                     \
-		}                                                                                                                           \
-		if (m_class::_get_notification_handler() != static_cast<void (m_class::*)(int)>(m_inherits::_get_notification_handler())) { \
-			m_class::_notification(p_what);                                                                                         \
-		}                                                                                                                           \
-		if (p_reversed) {                                                                                                           \
-			m_inherits::notify_class_chain(p_what, p_reversed);                                                                     \
-		}                                                                                                                           \
-	}                                                                                                                               \
-                                                                                                                                    \
+// operations every class carries (class identity, one-time registration,
+// property list, property hooks and notification chain). Optional hooks of
+// the class, each found by name: `static void register_bindings()`,
+// `void _notification(int)`, `bool _set(const StringName &, const Variant &)`,
+// `bool _get(const StringName &, Variant &) const` and
+// `void _get_property_list(List<PropertyInfo> *) const`.
+#define OVCLASS(m_class, m_inherits)                                                                                                                         \
+private:                                                                                                                                                     \
+	friend class ClassDB;                                                                                                                                    \
+	inline static bool class_initialized = false;                                                                                                            \
+	inline static char class_marker = 0;                                                                                                                     \
+	mutable StringName class_name_cache;                                                                                                                     \
+                                                                                                                                                             \
+public:                                                                                                                                                      \
+	typedef m_class self_type;                                                                                                                               \
+	typedef m_inherits parent_type;                                                                                                                          \
+	static const char *get_class_static() {                                                                                                                  \
+		return #m_class;                                                                                                                                     \
+	}                                                                                                                                                        \
+	static const char *get_parent_class_static() {                                                                                                           \
+		return m_inherits::get_class_static();                                                                                                               \
+	}                                                                                                                                                        \
+	static const void *get_class_marker_static() {                                                                                                           \
+		return &class_marker;                                                                                                                                \
+	}                                                                                                                                                        \
+	String get_class() const override {                                                                                                                      \
+		return String(#m_class);                                                                                                                             \
+	}                                                                                                                                                        \
+	bool is_class(const String &p_class) const override {                                                                                                    \
+		return (p_class == #m_class) ? true : m_inherits::is_class(p_class);                                                                                 \
+	}                                                                                                                                                        \
+	bool is_class_marker(const void *p_marker) const override {                                                                                              \
+		return (p_marker == &class_marker) ? true : m_inherits::is_class_marker(p_marker);                                                                   \
+	}                                                                                                                                                        \
+	static void init_class_once() {                                                                                                                          \
+		if (class_initialized) {                                                                                                                             \
+			return;                                                                                                                                          \
+		}                                                                                                                                                    \
+		m_inherits::init_class_once();                                                                                                                       \
+		_register_class_record(StringName(StringName::StaticText{ #m_class }),                                                                               \
+				StringName(StringName::StaticText{ m_inherits::get_class_static() }));                                                                       \
+		if (m_class::_get_register_bindings() != m_inherits::_get_register_bindings()) {                                                                     \
+			m_class::register_bindings();                                                                                                                    \
+		}                                                                                                                                                    \
+		class_initialized = true;                                                                                                                            \
+	}                                                                                                                                                        \
+                                                                                                                                                             \
+protected:                                                                                                                                                   \
+	static void (*_get_register_bindings())() {                                                                                                              \
+		return &m_class::register_bindings;                                                                                                                  \
+	}                                                                                                                                                        \
+	static void (m_class::*_get_notification_handler())(int) {                                                                                               \
+		return &m_class::_notification;                                                                                                                      \
+	}                                                                                                                                                        \
+	static bool (m_class::*_get_set_handler())(const StringName &, const Variant &) {                                                                        \
+		return &m_class::_set;                                                                                                                               \
+	}                                                                                                                                                        \
+	static bool (m_class::*_get_get_handler())(const StringName &, Variant &) const {                                                                        \
+		return &m_class::_get;                                                                                                                               \
+	}                                                                                                                                                        \
+	static void (m_class::*_get_property_list_handler())(List<PropertyInfo> *) const {                                                                       \
+		return &m_class::_get_property_list;                                                                                                                 \
+	}                                                                                                                                                        \
+	void initialize_class_chain() override {                                                                                                                 \
+		m_class::init_class_once();                                                                                                                          \
+	}                                                                                                                                                        \
+	const StringName *cached_class_name() const override {                                                                                                   \
+		if (class_name_cache.empty()) {                                                                                                                      \
+			class_name_cache = StringName(StringName::StaticText{ #m_class });                                                                               \
+		}                                                                                                                                                    \
+		return &class_name_cache;                                                                                                                            \
+	}                                                                                                                                                        \
+	bool set_in_class_chain(const StringName &p_name, const Variant &p_value) override {                                                                     \
+		if (m_inherits::set_in_class_chain(p_name, p_value)) {                                                                                               \
+			return true;                                                                                                                                     \
+		}                                                                                                                                                    \
+		if (m_class::_get_set_handler() != static_cast<bool (m_class::*)(const StringName &, const Variant &)>(m_inherits::_get_set_handler())) {            \
+			return m_class::_set(p_name, p_value);                                                                                                           \
+		}                                                                                                                                                    \
+		return false;                                                                                                                                        \
+	}                                                                                                                                                        \
+	bool get_in_class_chain(const StringName &p_name, Variant &r_value) const override {                                                                     \
+		if (m_class::_get_get_handler() != static_cast<bool (m_class::*)(const StringName &, Variant &) const>(m_inherits::_get_get_handler())) {            \
+			if (m_class::_get(p_name, r_value)) {                                                                                                            \
+				return true;                                                                                                                                 \
+			}                                                                                                                                                \
+		}                                                                                                                                                    \
+		return m_inherits::get_in_class_chain(p_name, r_value);                                                                                              \
+	}                                                                                                                                                        \
+	void list_class_chain_properties(List<PropertyInfo> *p_list, bool p_reversed) const override {                                                           \
+		if (!p_reversed) {                                                                                                                                   \
+			m_inherits::list_class_chain_properties(p_list, p_reversed);                                                                                     \
+		}                                                                                                                                                    \
+		p_list->push_back(PropertyInfo(Variant::NIL, #m_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));                                      \
+		_list_class_properties(StringName(StringName::StaticText{ #m_class }), p_list, this);                                                                \
+		if (m_class::_get_property_list_handler() != static_cast<void (m_class::*)(List<PropertyInfo> *) const>(m_inherits::_get_property_list_handler())) { \
+			m_class::_get_property_list(p_list);                                                                                                             \
+		}                                                                                                                                                    \
+		if (p_reversed) {                                                                                                                                    \
+			m_inherits::list_class_chain_properties(p_list, p_reversed);                                                                                     \
+		}                                                                                                                                                    \
+	}                                                                                                                                                        \
+	void notify_class_chain(int p_what, bool p_reversed) override {                                                                                          \
+		if (!p_reversed) {                                                                                                                                   \
+			m_inherits::notify_class_chain(p_what, p_reversed);                                                                                              \
+		}                                                                                                                                                    \
+		if (m_class::_get_notification_handler() != static_cast<void (m_class::*)(int)>(m_inherits::_get_notification_handler())) {                          \
+			m_class::_notification(p_what);                                                                                                                  \
+		}                                                                                                                                                    \
+		if (p_reversed) {                                                                                                                                    \
+			m_inherits::notify_class_chain(p_what, p_reversed);                                                                                              \
+		}                                                                                                                                                    \
+	}                                                                                                                                                        \
+                                                                                                                                                             \
 private:
 
 class Object {
@@ -106,7 +233,6 @@ public:
 
 private:
 	friend class ObjectDB;
-	friend class Reference;
 	friend bool predelete_handler(Object *p_object);
 	friend void postinitialize_handler(Object *p_object);
 
@@ -123,6 +249,7 @@ private:
 	bool emitting = false;
 	ScriptInstance *script_instance = nullptr;
 	RefPtr script;
+	Dictionary metadata;
 	mutable StringName class_name_cache;
 	const StringName *class_name_ref = nullptr;
 	SafeRefCount binding_count;
@@ -136,11 +263,27 @@ private:
 	bool predelete();
 
 protected:
-	static void (Object::*_get_notification_handler())(int) { return &Object::_notification; }
-	// The empty handler: a class whose chain declares none skips the call.
+	// The base hooks: a class whose chain declares none of a kind skips it.
+	static void register_bindings() {}
 	void _notification(int) {}
+	bool _set(const StringName &, const Variant &) { return false; }
+	bool _get(const StringName &, Variant &) const { return false; }
+	void _get_property_list(List<PropertyInfo> *) const {}
+
+	static void (*_get_register_bindings())() { return &Object::register_bindings; }
+	static void (Object::*_get_notification_handler())(int) { return &Object::_notification; }
+	static bool (Object::*_get_set_handler())(const StringName &, const Variant &) { return &Object::_set; }
+	static bool (Object::*_get_get_handler())(const StringName &, Variant &) const { return &Object::_get; }
+	static void (Object::*_get_property_list_handler())(List<PropertyInfo> *) const { return &Object::_get_property_list; }
+
+	// The class database's side of the class declaration.
+	static void _register_class_record(const StringName &p_class, const StringName &p_inherits);
+	static void _list_class_properties(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator);
 
 	virtual void initialize_class_chain() { Object::init_class_once(); }
+	virtual bool set_in_class_chain(const StringName &, const Variant &) { return false; }
+	virtual bool get_in_class_chain(const StringName &, Variant &) const { return false; }
+	virtual void list_class_chain_properties(List<PropertyInfo> *, bool) const {}
 	virtual void notify_class_chain(int, bool) {}
 	// Called by watched objects through change_receivers.
 	virtual void changed_callback(Object *p_changed) { (void)p_changed; }
@@ -162,23 +305,67 @@ public:
 	virtual bool is_class(const String &p_class) const { return p_class == "Object"; }
 	// The fast type test: whether the marker is this class's or an ancestor's.
 	virtual bool is_class_marker(const void *p_marker) const { return p_marker == &class_marker; }
+
+	// Runs the method by name: the script's first, then the class database's
+	// binder. "free" deletes the object.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error);
+	// Runs the method on the script and on the class alike, results dropped.
+	virtual void call_all_levels(const StringName &p_method, const Variant **p_args, int p_arg_count);
+	// As call_all_levels, the class first and then the script.
+	virtual void call_all_levels_reversed(const StringName &p_method, const Variant **p_args, int p_arg_count);
 	// "[Class:id]", unless the script gives its own text.
 	virtual String to_string();
+	// Keyed access by a non-text key; the base knows no keys.
+	virtual Variant get_keyed(const Variant &p_key, bool *r_valid = nullptr) const;
+	virtual void set_keyed(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
 	virtual void list_translatable_texts(List<String> *p_texts) const;
 	// Completion options for an argument of a method, for editors.
 	virtual void list_argument_options(const StringName &p_method, int p_argument, List<String> *r_options) const;
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
-	_FORCE_INLINE_ StringName get_class_name() const {
+	_FORCE_INLINE_ StringName get_class_name() const { return get_class_name_ref(); }
+	// The same name without taking a reference to it.
+	_FORCE_INLINE_ const StringName &get_class_name_ref() const {
 		return class_name_ref ? *class_name_ref : *cached_class_name();
 	}
+
+	// Fixed-argument forms: only the arguments before the first NIL are
+	// passed.
+	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	void call_all_levels(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Calls with the array's elements as arguments; a failed call is reported
+	// and gives NIL.
+	Variant callv(const StringName &p_method, const Array &p_args);
+	// The script form "call": the method name first, then its arguments.
+	Variant call_from_script(const Variant **p_args, int p_arg_count, Variant::CallError &r_error);
+	bool has_method(const StringName &p_method) const;
 
 	// Runs the class chain's handlers (base first, or most derived first when
 	// reversed), then the script instance's.
 	void notification(int p_what, bool p_reversed = false);
 
+	// Property access by name: the script, the class database, "script",
+	// "__meta__", the class levels' own hooks, then the keyed fallback.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	// Appends every property the object reports.
+	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+
+	// Named values any object can carry.
+	void set_meta(const String &p_name, const Variant &p_value);
+	Variant get_meta(const String &p_name) const;
+	bool has_meta(const String &p_name) const;
+	void remove_meta(const String &p_name);
+	void get_meta_list(List<String> *p_list) const;
+	PoolStringArray get_meta_list_from_script() const;
+
+	// Attaches a script holder, replacing the script instance.
+	void set_script(const RefPtr &p_script);
+	// A new counted holder of the attached script; empty without one.
+	RefPtr get_script() const { return script; }
+	// Attaches a script instance (the object owns it) and holds its script.
+	void set_script_instance(ScriptInstance *p_instance);
 	ScriptInstance *get_script_instance() const { return script_instance; }
-	const RefPtr &get_script_ref() const { return script; }
 
 	void set_message_translation(bool p_enable) { can_translate = p_enable; }
 	bool can_translate_messages() const { return can_translate; }
@@ -228,8 +415,10 @@ class ObjectDB {
 	};
 
 	static ObjectID last_instance_id;
-	static HashMap<ObjectID, Object *, IdHasher> instances;
-	static HashMap<const Object *, ObjectID, IdHasher> live_objects;
+	// Short chains: lookups by id are on the path of every deferred call and
+	// signal to a vanished target.
+	static HashMap<ObjectID, Object *, IdHasher, HashMapComparatorDefault<ObjectID>, 3, 2> instances;
+	static HashMap<const Object *, ObjectID, IdHasher, HashMapComparatorDefault<const Object *>, 3, 2> live_objects;
 	static ReadWriteLock registry_lock;
 
 	static ObjectID add_instance(Object *p_object);

@@ -6,11 +6,10 @@
 #include "core/list.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 
 class Object;
-class Variant;
 struct PropertyInfo;
-class RefPtr;
 
 // The state an attached script keeps for one object; owned by the object.
 class ScriptInstance {
@@ -21,6 +20,9 @@ public:
 	virtual bool get(const StringName &p_name, Variant &r_ret) const = 0;
 	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
 	virtual bool has_method(const StringName &p_method) const = 0;
+	// Leaves the error kind "method not found" when the script lacks the
+	// method.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	virtual void notification(int p_notification) = 0;

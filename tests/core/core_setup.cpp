@@ -2,6 +2,7 @@
 // in the order core registration uses, and releases them at the end in the
 // reverse order.
 
+#include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
@@ -18,6 +19,8 @@ public:
 		CoreStringNames::create();
 	}
 	void TearDown() override {
+		// The class records hold binders and names: they go first.
+		ClassDB::cleanup();
 		if (CoreStringNames::get_singleton()) {
 			CoreStringNames::destroy();
 		}
