@@ -1,6 +1,8 @@
 #include "core/variant.h"
 
 #include "core/core_string_names.h"
+#include "core/error_macros.h"
+#include "core/object.h"
 #include "core/variant_internal.h"
 
 #include <cmath>
@@ -656,6 +658,12 @@ bool set_element(Variant &p_self, const Variant &p_key, const Variant &p_value) 
 	return true;
 }
 
+// The object of an Object value, or null when it holds none or it was deleted.
+Object *live_object(const Variant &p_self) {
+	Object *object = VI::get_object(p_self);
+	return object && ObjectDB::instance_validate(object) ? object : nullptr;
+}
+
 _FORCE_INLINE_ void set_flag(bool *r_valid, bool p_value) {
 	if (r_valid) {
 		*r_valid = p_value;
@@ -674,8 +682,13 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 			found = true;
 		}
 	} else if (type == OBJECT) {
-		// Objects are read through their property and key handlers, which
-		// the object model does not have yet: nothing is found.
+		if (Object *object = live_object(*this)) {
+			if (p_key.type == STRING) {
+				value = object->get(StringName(*p_key._ptr<String>()), &found);
+			} else {
+				value = object->get_keyed(p_key, &found);
+			}
+		}
 	} else if (p_key.type == STRING) {
 		if (has_members(type)) {
 			Member member = member_from_text(*p_key._ptr<String>());
@@ -698,7 +711,13 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 		(*_ptr<Dictionary>())[p_key] = p_value;
 		written = true;
 	} else if (type == OBJECT) {
-		// As for reads: objects take no writes without their handlers.
+		if (Object *object = live_object(*this)) {
+			if (p_key.type == STRING) {
+				object->set(StringName(*p_key._ptr<String>()), p_value, &written);
+			} else {
+				object->set_keyed(p_key, p_value, &written);
+			}
+		}
 	} else if (p_key.type == STRING) {
 		if (has_members(type)) {
 			Member member = member_from_text(*p_key._ptr<String>());
@@ -719,8 +738,15 @@ Variant Variant::get_named(const StringName &p_name, bool *r_valid) const {
 		return value;
 	}
 	if (type == OBJECT) {
-		set_flag(r_valid, false);
-		return Variant();
+		Object *object = live_object(*this);
+		if (!object) {
+			set_flag(r_valid, false);
+			return Variant();
+		}
+		bool found = false;
+		Variant value = object->get(p_name, &found);
+		set_flag(r_valid, found);
+		return found ? value : Variant();
 	}
 	return get(Variant(p_name), r_valid);
 }
@@ -730,8 +756,70 @@ void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *
 	if (has_members(type)) {
 		Member member = member_from_name(p_name);
 		written = member != MEMBER_NONE && set_member(*this, member, p_value, true);
-	} else if (type != OBJECT) {
+	} else if (type == OBJECT) {
+		if (Object *object = live_object(*this)) {
+			object->set(p_name, p_value, &written);
+		}
+	} else {
 		set(Variant(p_name), p_value, &written);
 	}
 	set_flag(r_valid, written);
+}
+
+void Variant::get_property_list(List<PropertyInfo> *p_list) const {
+	ERR_FAIL_NULL(p_list);
+	struct MemberEntry {
+		Type type;
+		const char *name;
+	};
+	static const MemberEntry vector2[] = { { REAL, "x" }, { REAL, "y" } };
+	static const MemberEntry rect2[] = { { VECTOR2, "position" }, { VECTOR2, "size" }, { VECTOR2, "end" } };
+	static const MemberEntry vector3[] = { { REAL, "x" }, { REAL, "y" }, { REAL, "z" } };
+	static const MemberEntry transform2d[] = { { VECTOR2, "x" }, { VECTOR2, "y" }, { VECTOR2, "origin" } };
+	static const MemberEntry plane[] = { { VECTOR3, "normal" }, { REAL, "x" }, { REAL, "y" }, { REAL, "z" }, { REAL, "d" } };
+	static const MemberEntry quat[] = { { REAL, "x" }, { REAL, "y" }, { REAL, "z" }, { REAL, "w" } };
+	static const MemberEntry aabb[] = { { VECTOR3, "position" }, { VECTOR3, "size" }, { VECTOR3, "end" } };
+	static const MemberEntry basis[] = { { VECTOR3, "x" }, { VECTOR3, "y" }, { VECTOR3, "z" } };
+	static const MemberEntry transform[] = { { BASIS, "basis" }, { VECTOR3, "origin" } };
+	static const MemberEntry color[] = { { REAL, "r" }, { REAL, "g" }, { REAL, "b" }, { REAL, "a" }, { REAL, "h" }, { REAL, "s" }, { REAL, "v" }, { INT, "r8" }, { INT, "g8" }, { INT, "b8" }, { INT, "a8" } };
+
+	const MemberEntry *members = nullptr;
+	int count = 0;
+	switch (type) {
+#define MEMBERS(m_type, m_table)                           \
+	case m_type:                                           \
+		members = m_table;                                 \
+		count = int(sizeof(m_table) / sizeof(m_table[0])); \
+		break;
+		MEMBERS(VECTOR2, vector2)
+		MEMBERS(RECT2, rect2)
+		MEMBERS(VECTOR3, vector3)
+		MEMBERS(TRANSFORM2D, transform2d)
+		MEMBERS(PLANE, plane)
+		MEMBERS(QUAT, quat)
+		MEMBERS(_AABB, aabb)
+		MEMBERS(BASIS, basis)
+		MEMBERS(TRANSFORM, transform)
+		MEMBERS(COLOR, color)
+#undef MEMBERS
+		case OBJECT:
+			if (Object *object = live_object(*this)) {
+				object->get_property_list(p_list, false);
+			}
+			return;
+		case DICTIONARY: {
+			const Dictionary &dictionary = *_ptr<Dictionary>();
+			for (const Variant *key = dictionary.next(nullptr); key; key = dictionary.next(key)) {
+				if (key->type == STRING) {
+					p_list->push_back(PropertyInfo(STRING, *key->_ptr<String>()));
+				}
+			}
+			return;
+		}
+		default:
+			return;
+	}
+	for (int i = 0; i < count; i++) {
+		p_list->push_back(PropertyInfo(members[i].type, members[i].name));
+	}
 }

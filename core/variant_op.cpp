@@ -1,6 +1,8 @@
 #include "core/variant.h"
 
+#include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/object.h"
 #include "core/variant_internal.h"
 
 #include <array>
@@ -546,6 +548,21 @@ struct OpPositive {
 	}
 };
 
+// Formats a String with a list of values: b itself when it is an Array, else
+// a one-element Array of b. A failed format still gives its message.
+void string_format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	Array values;
+	if (p_b.get_type() == V::ARRAY) {
+		values = VI::get<Array>(p_b);
+	} else {
+		values.push_back(p_b);
+	}
+	bool error = false;
+	String text = VI::get<String>(p_a).printf_format(values, &error);
+	r_valid = !error;
+	set_result(r_ret, Variant(text));
+}
+
 template <Variant::Type TA>
 struct OpModule {
 	static void eval(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
@@ -561,6 +578,8 @@ struct OpModule {
 				return;
 			}
 			set_result(r_ret, Variant(a % b));
+		} else if constexpr (TA == V::STRING) {
+			string_format(p_a, p_b, r_ret, r_valid);
 		} else {
 			r_valid = false;
 		}
@@ -657,7 +676,15 @@ void op_in(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid
 	bool found = false;
 	switch (p_b.get_type()) {
 		case V::OBJECT: {
-			// Objects read no properties or keys yet: nothing is found in them.
+			// A missing or deleted object holds nothing.
+			Object *object = VI::get_object(p_b);
+			if (object && ObjectDB::instance_validate(object)) {
+				if (ta == V::STRING) {
+					object->get(StringName(VI::get<String>(p_a)), &found);
+				} else {
+					object->get_keyed(p_a, &found);
+				}
+			}
 		} break;
 		case V::DICTIONARY:
 			found = VI::get<Dictionary>(p_b).has(p_a);
@@ -862,6 +889,28 @@ int indexed_count(const Variant &p_container) {
 	}
 }
 
+// Objects iterate themselves: the callback gets a one-element Array holding
+// the state and may replace the element; its result's truth goes on.
+bool object_iterate(const Variant &p_container, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+	Object *object = VI::get_object(p_container);
+	if (!object || !ObjectDB::instance_validate(object)) {
+		r_valid = false;
+		return false;
+	}
+	Array state;
+	state.push_back(r_iter);
+	Variant argument = state;
+	const Variant *args[1] = { &argument };
+	Variant::CallError error;
+	Variant result = object->call(p_method, args, 1, error);
+	if (error.error != Variant::CallError::CALL_OK || state.size() != 1) {
+		r_valid = false;
+		return false;
+	}
+	r_iter = state[0];
+	return result.booleanize();
+}
+
 } // namespace
 
 bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
@@ -900,10 +949,7 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case OBJECT:
-			// Objects iterate through their script callbacks, which need the
-			// object model's calls by name.
-			r_valid = false;
-			return false;
+			return object_iterate(*this, CoreStringNames::get_singleton()->iter_init, r_iter, r_valid);
 		default: {
 			int count = indexed_count(*this);
 			if (count < 0) {
@@ -971,8 +1017,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case OBJECT:
-			r_valid = false;
-			return false;
+			return object_iterate(*this, CoreStringNames::get_singleton()->iter_next, r_iter, r_valid);
 		default: {
 			int count = indexed_count(*this);
 			if (count < 0) {

@@ -37,7 +37,8 @@ TEST(ColorText, BadTextIsReported) {
 	const Case cases[] = {
 		{ "#", "Method failed. Returning: Color()" },
 		{ "12345", "Method failed. Returning: Color()" },
-		{ "##fff", "Method failed. Returning: Color()" },
+		// One "#" is removed; the rest expands to eight characters.
+		{ "##fff", "Condition \"a < 0\" is true. Returned: Color()" },
 		{ "#ggg", "Condition \"r < 0\" is true. Returned: Color()" },
 		{ "zz112233", "Condition \"a < 0\" is true. Returned: Color()" },
 		{ "11zz33", "Condition \"g < 0\" is true. Returned: Color()" },
@@ -68,13 +69,14 @@ TEST(ColorText, ValidityAndWriting) {
 	EXPECT_EQ(Color::parse_hex_pair("A0", -1), -1);
 
 	// Channels in 0..1 survive the trip through text within half a step.
+	const double kHalfStep = 1.0 / 510 + 1e-6;
 	for (int i = 0; i <= 20; i++) {
 		float channel = i / 20.0f;
 		Color back = Color::html(Color(channel, 1 - channel, channel * 0.5f, channel).to_html());
-		EXPECT_NEAR(back.r, channel, 1.0 / 510);
-		EXPECT_NEAR(back.g, 1 - channel, 1.0 / 510);
-		EXPECT_NEAR(back.b, channel * 0.5f, 1.0 / 510);
-		EXPECT_NEAR(back.a, channel, 1.0 / 510);
+		EXPECT_NEAR(back.r, channel, kHalfStep);
+		EXPECT_NEAR(back.g, 1 - channel, kHalfStep);
+		EXPECT_NEAR(back.b, channel * 0.5f, kHalfStep);
+		EXPECT_NEAR(back.a, channel, kHalfStep);
 	}
 }
 

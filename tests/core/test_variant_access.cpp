@@ -2,6 +2,7 @@
 #include "core/math/basis.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
+#include "core/object.h"
 #include "core/variant.h"
 
 #include <gtest/gtest.h>
@@ -377,4 +378,43 @@ TEST(VariantInterpolate, Table) {
 		EXPECT_NEAR(blended.y, 0.6f, 1e-5f);
 		EXPECT_NEAR(blended.w, 0.8f, 1e-5f);
 	}
+}
+
+TEST(VariantAccess, ObjectsAndPropertyLists) {
+	Object *object = memnew(Object);
+	Variant held = object;
+	bool valid = true;
+	held.get(1, &valid);
+	EXPECT_FALSE(valid);
+	held.get_named(StringName("no_such_property"), &valid);
+	EXPECT_FALSE(valid);
+	Variant state;
+	valid = true;
+	// No "_iter_init" method: the iteration is refused.
+	EXPECT_FALSE(held.iter_init(state, valid));
+	EXPECT_FALSE(valid);
+	Variant found;
+	Variant::evaluate(Variant::OP_IN, 1, held, found, valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(found == Variant(false));
+	memdelete(object);
+	// A deleted object is treated as none.
+	held.get("x", &valid);
+	EXPECT_FALSE(valid);
+
+	Dictionary dictionary;
+	dictionary["a"] = 1;
+	dictionary[2] = 3;
+	List<PropertyInfo> list;
+	Variant(dictionary).get_property_list(&list);
+	ASSERT_EQ(list.size(), 1);
+	EXPECT_EQ(list.front()->get().name, String("a"));
+	EXPECT_EQ(list.front()->get().type, Variant::STRING);
+	list.clear();
+	Variant(5).get_property_list(&list);
+	EXPECT_EQ(list.size(), 0);
+	Variant(Color()).get_property_list(&list);
+	ASSERT_EQ(list.size(), 11);
+	EXPECT_EQ(list.back()->get().name, String("a8"));
+	EXPECT_EQ(list.back()->get().type, Variant::INT);
 }
