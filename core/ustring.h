@@ -15,6 +15,9 @@
 
 #include <cstring>
 
+class Array;
+class Variant;
+
 typedef wchar_t CharType;
 
 static_assert(sizeof(CharType) == 4 && CharType(-1) < 0, "characters are signed 32-bit integers");
@@ -253,6 +256,14 @@ public:
 	String capitalize() const;
 	// Replaces every case-insensitive match of p_key.
 	String replacen(const String &p_key, const String &p_with) const;
+	// printf-like formatting of the values (conversions d o x X f s c, flags
+	// - + 0, width, precision, "*"). On failure the result is the error
+	// message and *r_error stays true.
+	String printf_format(const Array &p_values, bool *r_error) const;
+	// Replaces placeholders ("_" in p_placeholder stands for the key or the
+	// index) with the values of an Array or Dictionary, in one pass:
+	// substituted text is never searched again.
+	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
 
 	Vector<float> split_floats(const String &p_delimiter, bool p_allow_empty = true) const;
 	Vector<int> split_ints(const String &p_delimiter, bool p_allow_empty = true) const;
