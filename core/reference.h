@@ -133,6 +133,22 @@ public:
 
 	explicit Ref(const RefPtr &p_from) { assign_reference(p_from.get()); }
 
+	// The counted object of an object value, when it is a T; empty otherwise.
+	Ref(const Variant &p_variant) {
+		const RefPtr held = p_variant;
+		assign_reference(held.get());
+	}
+
+	Ref &operator=(const Variant &p_variant) {
+		const RefPtr held = p_variant;
+		assign_reference(held.get());
+		return *this;
+	}
+
+	// An object value holding the object and its own count; an empty holder
+	// gives an object value with no object.
+	operator Variant() const { return Variant(get_ref_ptr()); }
+
 	// Takes a fresh object over; a null pointer gives an empty holder
 	// without a report.
 	Ref(T *p_reference) {

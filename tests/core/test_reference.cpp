@@ -143,4 +143,31 @@ TEST(ReferenceTest, PredeleteVetoKeepsTheReleasedObject) {
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
+TEST(ReferenceTest, HoldersThroughObjectValues) {
+	Ref<Counted> counted;
+	counted.instance();
+	Variant value = counted;
+	EXPECT_EQ(value.get_type(), Variant::OBJECT);
+	EXPECT_EQ(counted->get_reference_count(), 2);
+
+	Ref<Counted> back = value;
+	EXPECT_EQ(back.ptr(), counted.ptr());
+	EXPECT_EQ(counted->get_reference_count(), 3);
+	Ref<OtherCounted> wrong = value;
+	EXPECT_TRUE(wrong.is_null());
+	Ref<Counted> from_int = Variant(5);
+	EXPECT_TRUE(from_int.is_null());
+
+	// The value alone keeps the object alive.
+	const ObjectID id = counted->get_instance_id();
+	counted.unref();
+	back.unref();
+	EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+	value.clear();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+
+	Variant empty = Ref<Counted>();
+	EXPECT_EQ(empty.get_type(), Variant::OBJECT);
+}
+
 } // namespace
