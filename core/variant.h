@@ -194,6 +194,8 @@ private:
 
 	friend class Array;
 	friend class Dictionary;
+	// Direct payload access for the operator table and member access.
+	friend struct VariantInternal;
 
 public:
 	_FORCE_INLINE_ Type get_type() const { return type; }
@@ -228,6 +230,32 @@ public:
 
 	// A copy that duplicates arrays and dictionaries instead of sharing them.
 	Variant duplicate(bool p_deep = false) const;
+
+	// Operators, iteration, member access and blending. None of them
+	// reports: a validity flag tells whether the types allowed it, an
+	// invalid read gives Nil and an invalid write changes nothing.
+	//
+	//     bool valid;
+	//     Variant sum;
+	//     Variant::evaluate(Variant::OP_ADD, 1, 2.5, sum, valid); // 3.5
+	//     Variant x = Variant(Vector2(1, 2)).get("x", &valid);    // 1.0
+	static void evaluate(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+	static String get_operator_name(Operator p_op);
+
+	// Starts and advances an iteration; the state is kept by the caller.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+
+	// Keyed access: a number selects an element, a String a member, any
+	// value a dictionary key; r_valid may be null except for set.
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// Named access: member names compared by their interned identity.
+	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
+	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+
+	// Blends two values by a weight (0 gives a, 1 gives b).
+	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
 
 	// Conversions: an unaccepted type gives the target's neutral value.
 	operator bool() const { return booleanize(); }

@@ -37,16 +37,20 @@ _FORCE_INLINE_ bool predelete_handler(void *) {
 
 template <class T>
 _FORCE_INLINE_ T *_post_initialize(T *p_obj) {
-	postinitialize_handler(p_obj);
+	if (p_obj) {
+		postinitialize_handler(p_obj);
+	}
 	return p_obj;
 }
 
 // Placement form used by memnew: takes a plain block from the allocator.
+// It is noexcept so that a failed allocation (already reported) makes the
+// new-expression yield null without running the constructor.
 struct MemoryTag {};
-inline void *operator new(size_t p_size, MemoryTag) {
+inline void *operator new(size_t p_size, MemoryTag) noexcept {
 	return Memory::alloc_static(p_size, false);
 }
-inline void operator delete(void *p_mem, MemoryTag) {
+inline void operator delete(void *p_mem, MemoryTag) noexcept {
 	Memory::free_static(p_mem, false);
 }
 

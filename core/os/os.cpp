@@ -65,6 +65,29 @@ String OS::read_stdin_line(bool p_block) {
 	return String();
 }
 
+String OS::get_stdin_string(bool p_block) {
+	String line;
+	char buffer[1024];
+	if (p_block && fgets(buffer, sizeof(buffer), stdin)) {
+		// Terminals and pipes give UTF-8; other bytes are kept one
+		// character each rather than lost.
+		if (line.decode_utf8(buffer)) {
+			const uint8_t *bytes = reinterpret_cast<const uint8_t *>(buffer);
+			int len = int(strlen(buffer));
+			if (line.resize(len + 1) == OK) {
+				CharType *dst = line.ptrw();
+				for (int i = 0; i < len; i++) {
+					dst[i] = CharType(bytes[i]);
+				}
+				dst[len] = 0;
+			}
+		}
+	}
+	String result = pending_input + line;
+	pending_input = String();
+	return result;
+}
+
 Error OS::open_dynamic_library(const String &p_path, void *&r_library_handle, bool p_also_set_library_path) {
 	return ERR_UNAVAILABLE;
 }
@@ -176,6 +199,11 @@ String make_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator) 
 	for (const char *c : invalid) {
 		safe = safe.replace(c, "-");
 	}
-	safe = p_allow_dir_separator ? safe.replace("..", "-") : safe.replace("/", "-");
+	// ".." goes whether or not separators may stay: alone it would name the
+	// parent directory too.
+	safe = safe.replace("..", "-");
+	if (!p_allow_dir_separator) {
+		safe = safe.replace("/", "-");
+	}
 	return safe;
 }

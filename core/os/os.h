@@ -29,6 +29,10 @@ class OS {
 	List<String> cmdline_args;
 
 protected:
+	// Text taken from standard input ahead of the next line read; that read
+	// returns it in front of the line and clears it.
+	String pending_input;
+
 	// Replaces the logger chain, deleting the previous one.
 	void set_logger(CompositeLogger *p_logger);
 
@@ -95,6 +99,11 @@ public:
 
 	virtual void alert(const String &p_alert, const String &p_title = "ALERT!");
 	virtual String read_stdin_line(bool p_block = true);
+	// The pending input followed by one line of standard input as UTF-8 (at
+	// most 1023 bytes, its line end included when it fits). Blocks for the
+	// line; without p_block, or at the end of input, only the pending input
+	// is returned.
+	String get_stdin_string(bool p_block = true);
 
 	virtual Error open_dynamic_library(const String &p_path, void *&r_library_handle, bool p_also_set_library_path = false);
 	virtual Error close_dynamic_library(void *p_library_handle);
@@ -151,5 +160,5 @@ public:
 
 // The text made usable as one directory name (or as a relative path when
 // separators are allowed): characters file systems refuse become "-", and so
-// does ".." when separators are allowed, so the name cannot climb out.
+// does "..", so the name can never climb out of its parent.
 String make_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator = false);

@@ -174,3 +174,25 @@ TEST(Memory, FailedArrayReportsAllocatorThenArray) {
 }
 
 } // namespace
+
+namespace {
+
+// Too large for any machine: memnew must answer null after the allocator's
+// report and never run the constructor on a null block.
+struct Enormous {
+	static int constructed;
+	uint8_t bytes[SIZE_MAX / 8];
+	Enormous() { constructed++; }
+};
+int Enormous::constructed = 0;
+
+TEST(Memory, FailedMemnewYieldsNullWithoutConstructing) {
+	QuietReports quiet;
+	ReportCapture capture;
+	Enormous *e = memnew(Enormous);
+	EXPECT_EQ(e, nullptr);
+	EXPECT_EQ(Enormous::constructed, 0);
+	EXPECT_TRUE(capture.has_error("Condition \"!mem\" is true. Returned: __null"));
+}
+
+} // namespace
