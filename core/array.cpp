@@ -248,6 +248,19 @@ struct VariantLess {
 	}
 };
 
+// a is below b when the method called with (a, b) succeeds with a true value.
+struct VariantCustomLess {
+	Object *obj = nullptr;
+	StringName func;
+
+	_FORCE_INLINE_ bool operator()(const Variant &p_a, const Variant &p_b) const {
+		const Variant *args[2] = { &p_a, &p_b };
+		Variant::CallError err;
+		Variant result = obj->call(func, args, 2, err);
+		return err.error == Variant::CallError::CALL_OK && result.booleanize();
+	}
+};
+
 template <class Less>
 int bisect(const Vector<Variant> &p_array, const Variant &p_value, bool p_before, const Less &p_less) {
 	int lo = 0;
@@ -287,8 +300,35 @@ Array &Array::sort() {
 	return *this;
 }
 
+Array &Array::sort_custom(Object *p_obj, const StringName &p_function) {
+	if (unlikely(!p_obj)) {
+		report_error("sort_custom", "core/array", __LINE__, "Parameter \"p_obj\" is null.");
+		return *this;
+	}
+	const int size = _p->array.size();
+	if (size == 0) {
+		return *this;
+	}
+	ArraySorter<Variant, VariantCustomLess, true> sorter;
+	sorter.compare.obj = p_obj;
+	sorter.compare.func = p_function;
+	sorter.sort(_p->array.ptrw(), size);
+	return *this;
+}
+
 int Array::bsearch(const Variant &p_value, bool p_before) {
 	return bisect(_p->array, p_value, p_before, VariantLess());
+}
+
+int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before) {
+	if (unlikely(!p_obj)) {
+		report_error("bsearch_custom", "core/array", __LINE__, "Parameter \"p_obj\" is null.");
+		return 0;
+	}
+	VariantCustomLess less;
+	less.obj = p_obj;
+	less.func = p_function;
+	return bisect(_p->array, p_value, p_before, less);
 }
 
 Variant Array::min() const {

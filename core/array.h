@@ -67,6 +67,9 @@ public:
 
 	// In place by the less-than operator of the values; gives *this.
 	Array &sort();
+	// In place by calling the method on the object with two elements; a
+	// failed call counts as not below.
+	Array &sort_custom(Object *p_obj, const StringName &p_function);
 
 	// Equality is same type and ==, so 1 and 1.0 are different elements.
 	int find(const Variant &p_value, int p_from = 0) const;
@@ -78,6 +81,7 @@ public:
 	// Insertion index keeping a sorted array sorted: the first such index
 	// with p_before, the last without.
 	int bsearch(const Variant &p_value, bool p_before = true);
+	int bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before = true);
 
 	// The smallest or largest element; Nil when empty or when two elements
 	// do not compare.

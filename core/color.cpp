@@ -1,6 +1,7 @@
 #include "core/color.h"
 
 #include "core/error_macros.h"
+#include "core/map.h"
 #include "core/ustring.h"
 
 // The packing step: channel * scale, rounded half away from zero, then the
@@ -316,4 +317,176 @@ Color Color::darkened(float p_amount) const {
 
 Color::operator String() const {
 	return String::num(r) + ", " + String::num(g) + ", " + String::num(b) + ", " + String::num(a);
+}
+
+// Text forms.
+
+namespace {
+
+int hex_digit(CharType p_char) {
+	if (p_char >= '0' && p_char <= '9') {
+		return p_char - '0';
+	}
+	if (p_char >= 'a' && p_char <= 'f') {
+		return p_char - 'a' + 10;
+	}
+	if (p_char >= 'A' && p_char <= 'F') {
+		return p_char - 'A' + 10;
+	}
+	return -1;
+}
+
+struct NamedColor {
+	const char *name;
+	float r;
+	float g;
+	float b;
+	float a;
+};
+
+const NamedColor named_colors[] = {
+#include "core/color_names.inc"
+};
+
+// Filled once, on first use; the static initialisation is thread-safe.
+const Map<String, Color> &name_table() {
+	static const Map<String, Color> table = [] {
+		Map<String, Color> names;
+		for (const NamedColor &entry : named_colors) {
+			names[String(entry.name)] = Color(entry.r, entry.g, entry.b, entry.a);
+		}
+		return names;
+	}();
+	return table;
+}
+
+} // namespace
+
+int Color::parse_hex_pair(const String &p_text, int p_position) {
+	if (p_position < 0 || p_position + 2 > p_text.length()) {
+		return -1;
+	}
+	int high = hex_digit(p_text[p_position]);
+	int low = hex_digit(p_text[p_position + 1]);
+	if (high < 0 || low < 0) {
+		return -1;
+	}
+	return high * 16 + low;
+}
+
+String Color::channel_to_hex(float p_channel) {
+	float scaled = p_channel * 255.0f;
+	double rounded = scaled >= 0 ? Math::floor(double(scaled) + 0.5) : -Math::floor(0.5 - double(scaled));
+	// NaN writes 00; anything beyond the ends writes 00 or ff.
+	int value = 0;
+	if (rounded >= 255.0) {
+		value = 255;
+	} else if (rounded > 0.0) {
+		value = int(float(rounded));
+	}
+	static const char digits[] = "0123456789abcdef";
+	const char text[3] = { digits[value >> 4], digits[value & 15], 0 };
+	return String(text);
+}
+
+Color Color::html(const String &p_rgba) {
+	String color = p_rgba;
+	if (color.length() == 0) {
+		return Color();
+	}
+	if (color[0] == '#') {
+		color = color.substr(1);
+	}
+	// The short forms stand for each digit written twice.
+	if (color.length() == 3 || color.length() == 4) {
+		String expanded;
+		for (int i = 0; i < color.length(); i++) {
+			expanded += color[i];
+			expanded += color[i];
+		}
+		color = expanded;
+	}
+	bool alpha;
+	if (color.length() == 8) {
+		alpha = true;
+	} else if (color.length() == 6) {
+		alpha = false;
+	} else {
+		report_error("html", "core/color", __LINE__, "Method failed. Returning: Color()");
+		return Color();
+	}
+	int a = 255;
+	if (alpha) {
+		a = parse_hex_pair(color, 0);
+		if (a < 0) {
+			report_error("html", "core/color", __LINE__, "Condition \"a < 0\" is true. Returned: Color()");
+			return Color();
+		}
+	}
+	const int from = alpha ? 2 : 0;
+	int r = parse_hex_pair(color, from + 0);
+	if (r < 0) {
+		report_error("html", "core/color", __LINE__, "Condition \"r < 0\" is true. Returned: Color()");
+		return Color();
+	}
+	int g = parse_hex_pair(color, from + 2);
+	if (g < 0) {
+		report_error("html", "core/color", __LINE__, "Condition \"g < 0\" is true. Returned: Color()");
+		return Color();
+	}
+	int b = parse_hex_pair(color, from + 4);
+	if (b < 0) {
+		report_error("html", "core/color", __LINE__, "Condition \"b < 0\" is true. Returned: Color()");
+		return Color();
+	}
+	return Color(float(r / 255.0), float(g / 255.0), float(b / 255.0), float(a / 255.0));
+}
+
+bool Color::is_valid_html(const String &p_color) {
+	String color = p_color;
+	if (color.length() == 0) {
+		return false;
+	}
+	if (color[0] == '#') {
+		color = color.substr(1);
+	}
+	if (color.length() != 8 && color.length() != 6) {
+		return false;
+	}
+	for (int i = 0; i < color.length(); i += 2) {
+		if (parse_hex_pair(color, i) < 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+String Color::to_html(bool p_alpha) const {
+	String text;
+	if (p_alpha) {
+		text += channel_to_hex(a);
+	}
+	text += channel_to_hex(r);
+	text += channel_to_hex(g);
+	text += channel_to_hex(b);
+	return text;
+}
+
+Color Color::named(const String &p_name) {
+	const Map<String, Color> &table = name_table();
+	String name;
+	const int length = p_name.length();
+	for (int i = 0; i < length; i++) {
+		CharType c = p_name[i];
+		if (c != ' ' && c != '-' && c != '_' && c != '\'' && c != '.') {
+			name += c;
+		}
+	}
+	name = name.to_lower();
+	const Map<String, Color>::Element *entry = table.find(name);
+	if (!entry) {
+		report_error("named", "core/color", __LINE__, "Parameter \"color\" is null.");
+		return Color();
+	}
+	return entry->value();
 }

@@ -86,6 +86,28 @@ struct Color {
 	// "r, g, b, a", each number in its shortest text.
 	operator String() const;
 
+	// Text forms: hexadecimal "#rgb", "#argb", "#rrggbb" or "#aarrggbb"
+	// (alpha first, "#" optional) and colour names.
+	//
+	//     Color orange = Color::html("#ff8000");
+	//     String text = orange.to_html(false); // "ff8000"
+	//     Color sky = Color::named("Sky Blue");
+
+	// Parses hexadecimal text; bad text is reported and gives the default.
+	static Color html(const String &p_rgba);
+	// Whether the text is six or eight hexadecimal digits after one
+	// optional "#".
+	static bool is_valid_html(const String &p_color);
+	// Lower-case hexadecimal digits without "#", alpha first when asked.
+	String to_html(bool p_alpha = true) const;
+	// The colour of a name; spaces, "-", "_", "'" and "." are ignored, and
+	// case too. An unknown name is reported and gives the default.
+	static Color named(const String &p_name);
+	// The value 0..255 of the two hexadecimal digits at a position, or -1.
+	static int parse_hex_pair(const String &p_text, int p_position);
+	// The channel times 255, rounded and clamped, as two hexadecimal digits.
+	static String channel_to_hex(float p_channel);
+
 	_FORCE_INLINE_ Color(float p_r, float p_g, float p_b, float p_a = 1.0) :
 			r(p_r), g(p_g), b(p_b), a(p_a) {}
 	_FORCE_INLINE_ Color() {}

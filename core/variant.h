@@ -34,6 +34,7 @@ struct AABB;
 struct Basis;
 struct Transform;
 class Object;
+struct PropertyInfo;
 
 typedef PoolVector<uint8_t> PoolByteArray;
 typedef PoolVector<int> PoolIntArray;
@@ -253,6 +254,9 @@ public:
 	// Named access: member names compared by their interned identity.
 	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
 	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	// Appends the value's members (an object's properties, a dictionary's
+	// String keys) as property descriptions.
+	void get_property_list(List<PropertyInfo> *p_list) const;
 
 	// Blends two values by a weight (0 gives a, 1 gives b).
 	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);

@@ -3,6 +3,7 @@
 
 #include "core/variant.h"
 
+#include "core/core_string_names.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/transform.h"
@@ -306,6 +307,22 @@ Variant::operator Color() const {
 Variant::operator ::RID() const {
 	if (type == _RID) {
 		return *_ptr<::RID>();
+	}
+	if (type != OBJECT) {
+		return ::RID();
+	}
+	const ObjData &data = *_ptr<ObjData>();
+	// Counted objects give their handle as resources do; a plain object is
+	// asked by name, and only while it is still alive.
+	if (!data.obj || !data.ref.is_null() || !ObjectDB::instance_validate(data.obj)) {
+		return ::RID();
+	}
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	const StringName get_rid_name = names ? names->get_rid : StringName(StringName::StaticText{ "get_rid" });
+	Variant::CallError error;
+	Variant result = data.obj->call(get_rid_name, nullptr, 0, error);
+	if (error.error == Variant::CallError::CALL_OK && result.type == _RID) {
+		return *result._ptr<::RID>();
 	}
 	return ::RID();
 }

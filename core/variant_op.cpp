@@ -1,9 +1,12 @@
 #include "core/variant.h"
 
+#include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/object.h"
 #include "core/variant_internal.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 // Operator evaluation: one handler per operator and left type, picked from a
@@ -545,6 +548,21 @@ struct OpPositive {
 	}
 };
 
+// Formats a String with a list of values: b itself when it is an Array, else
+// a one-element Array of b. A failed format still gives its message.
+void string_format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	Array values;
+	if (p_b.get_type() == V::ARRAY) {
+		values = VI::get<Array>(p_b);
+	} else {
+		values.push_back(p_b);
+	}
+	bool error = false;
+	String text = VI::get<String>(p_a).printf_format(values, &error);
+	r_valid = !error;
+	set_result(r_ret, Variant(text));
+}
+
 template <Variant::Type TA>
 struct OpModule {
 	static void eval(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
@@ -560,6 +578,8 @@ struct OpModule {
 				return;
 			}
 			set_result(r_ret, Variant(a % b));
+		} else if constexpr (TA == V::STRING) {
+			string_format(p_a, p_b, r_ret, r_valid);
 		} else {
 			r_valid = false;
 		}
@@ -656,7 +676,15 @@ void op_in(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid
 	bool found = false;
 	switch (p_b.get_type()) {
 		case V::OBJECT: {
-			// Objects read no properties or keys yet: nothing is found in them.
+			// A missing or deleted object holds nothing.
+			Object *object = VI::get_object(p_b);
+			if (object && ObjectDB::instance_validate(object)) {
+				if (ta == V::STRING) {
+					object->get(StringName(VI::get<String>(p_a)), &found);
+				} else {
+					object->get_keyed(p_a, &found);
+				}
+			}
 		} break;
 		case V::DICTIONARY:
 			found = VI::get<Dictionary>(p_b).has(p_a);
@@ -808,4 +836,376 @@ String Variant::get_operator_name(Operator p_op) {
 		return String();
 	}
 	return String(operator_names[p_op]);
+}
+
+// Iteration. Range bounds are read from the container at every step, and
+// the state is an int overwritten in place.
+
+namespace {
+
+// A single float truncated toward zero; NaN gives 0 and values beyond the
+// 64-bit range give its ends.
+int64_t truncate_to_int64(float p_value) {
+	if (p_value != p_value) {
+		return 0;
+	}
+	if (p_value >= 9223372036854775807.0f) {
+		return std::numeric_limits<int64_t>::max();
+	}
+	if (p_value <= -9223372036854775808.0f) {
+		return std::numeric_limits<int64_t>::min();
+	}
+	return int64_t(p_value);
+}
+
+template <class T>
+_FORCE_INLINE_ int pool_size(const Variant &p_container) {
+	return VI::get<PoolVector<T>>(p_container).size();
+}
+
+// The element count of the types iterated by index, or -1.
+int indexed_count(const Variant &p_container) {
+	switch (p_container.get_type()) {
+		case V::STRING:
+			return VI::get<String>(p_container).length();
+		case V::ARRAY:
+			return VI::get<Array>(p_container).size();
+		case V::POOL_BYTE_ARRAY:
+			return pool_size<uint8_t>(p_container);
+		case V::POOL_INT_ARRAY:
+			return pool_size<int>(p_container);
+		case V::POOL_REAL_ARRAY:
+			return pool_size<real_t>(p_container);
+		case V::POOL_STRING_ARRAY:
+			return pool_size<String>(p_container);
+		case V::POOL_VECTOR2_ARRAY:
+			return pool_size<Vector2>(p_container);
+		case V::POOL_VECTOR3_ARRAY:
+			return pool_size<Vector3>(p_container);
+		case V::POOL_COLOR_ARRAY:
+			return pool_size<Color>(p_container);
+		default:
+			return -1;
+	}
+}
+
+// Objects iterate themselves: the callback gets a one-element Array holding
+// the state and may replace the element; its result's truth goes on.
+bool object_iterate(const Variant &p_container, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+	Object *object = VI::get_object(p_container);
+	if (!object || !ObjectDB::instance_validate(object)) {
+		r_valid = false;
+		return false;
+	}
+	Array state;
+	state.push_back(r_iter);
+	Variant argument = state;
+	const Variant *args[1] = { &argument };
+	Variant::CallError error;
+	Variant result = object->call(p_method, args, 1, error);
+	if (error.error != Variant::CallError::CALL_OK || state.size() != 1) {
+		r_valid = false;
+		return false;
+	}
+	r_iter = state[0];
+	return result.booleanize();
+}
+
+} // namespace
+
+bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT:
+			VI::set_int(r_iter, 0);
+			return _data._int > 0;
+		case REAL:
+			VI::set_int(r_iter, 0);
+			return _data._real > 0.0;
+		case VECTOR2: {
+			const Vector2 &range = *_ptr<Vector2>();
+			int64_t from = truncate_to_int64(range.x);
+			int64_t to = truncate_to_int64(range.y);
+			VI::set_int(r_iter, from);
+			return from < to;
+		}
+		case VECTOR3: {
+			const Vector3 &range = *_ptr<Vector3>();
+			int64_t from = truncate_to_int64(range.x);
+			int64_t to = truncate_to_int64(range.y);
+			int64_t step = truncate_to_int64(range.z);
+			VI::set_int(r_iter, from);
+			if (from == to) {
+				return false;
+			}
+			return from < to ? step > 0 : step < 0;
+		}
+		case DICTIONARY: {
+			const Variant *first = _ptr<Dictionary>()->next(nullptr);
+			if (!first) {
+				return false;
+			}
+			r_iter = *first;
+			return true;
+		}
+		case OBJECT:
+			return object_iterate(*this, CoreStringNames::get_singleton()->iter_init, r_iter, r_valid);
+		default: {
+			int count = indexed_count(*this);
+			if (count < 0) {
+				r_valid = false;
+				return false;
+			}
+			if (count == 0) {
+				return false;
+			}
+			VI::set_int(r_iter, 0);
+			return true;
+		}
+	}
+}
+
+bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT: {
+			int64_t next = wrap_add(int64_t(r_iter), 1);
+			if (next >= _data._int) {
+				return false;
+			}
+			VI::set_int(r_iter, next);
+			return true;
+		}
+		case REAL: {
+			int64_t next = wrap_add(int64_t(r_iter), 1);
+			if (!(double(next) < _data._real)) {
+				return false;
+			}
+			VI::set_int(r_iter, next);
+			return true;
+		}
+		case VECTOR2: {
+			int64_t to = truncate_to_int64(_ptr<Vector2>()->y);
+			int64_t next = wrap_add(int64_t(r_iter), 1);
+			if (next >= to) {
+				return false;
+			}
+			VI::set_int(r_iter, next);
+			return true;
+		}
+		case VECTOR3: {
+			const Vector3 &range = *_ptr<Vector3>();
+			int64_t to = truncate_to_int64(range.y);
+			int64_t step = truncate_to_int64(range.z);
+			// A zero step would never reach the end: the range ends at once.
+			if (step == 0) {
+				return false;
+			}
+			int64_t next = wrap_add(int64_t(r_iter), step);
+			if ((step > 0 && next >= to) || (step < 0 && next <= to)) {
+				return false;
+			}
+			VI::set_int(r_iter, next);
+			return true;
+		}
+		case DICTIONARY: {
+			const Variant *next = _ptr<Dictionary>()->next(&r_iter);
+			if (!next) {
+				return false;
+			}
+			r_iter = *next;
+			return true;
+		}
+		case OBJECT:
+			return object_iterate(*this, CoreStringNames::get_singleton()->iter_next, r_iter, r_valid);
+		default: {
+			int count = indexed_count(*this);
+			if (count < 0) {
+				r_valid = false;
+				return false;
+			}
+			int next = int(r_iter) + 1;
+			if (next >= count) {
+				return false;
+			}
+			VI::set_int(r_iter, next);
+			return true;
+		}
+	}
+}
+
+// Interpolation, in single precision throughout.
+
+namespace {
+
+_FORCE_INLINE_ float lerp(float p_a, float p_b, float p_c) {
+	return (p_b - p_a) * p_c + p_a;
+}
+
+// The int blend: the 64-bit difference narrowed to a float, scaled, plus a;
+// truncated toward zero to 32 bits (NaN gives 0, overflow the 32-bit ends).
+int64_t lerp_int(int64_t p_a, int64_t p_b, float p_c) {
+	float value = float(wrap_sub(p_b, p_a)) * p_c + float(p_a);
+	if (value != value) {
+		return 0;
+	}
+	if (value >= 2147483647.0f) {
+		return std::numeric_limits<int32_t>::max();
+	}
+	if (value <= -2147483648.0f) {
+		return std::numeric_limits<int32_t>::min();
+	}
+	return int64_t(int32_t(value));
+}
+
+// A text of the lerped length: its first half from a, the rest from b,
+// each falling back to the other and then to a space.
+String typewriter_blend(const String &p_a, const String &p_b, float p_c) {
+	const int length_a = p_a.length();
+	const int length_b = p_b.length();
+	float length = lerp(float(length_a), float(length_b), p_c);
+	if (!(length >= 1.0f)) {
+		return String();
+	}
+	if (length > float(std::numeric_limits<int32_t>::max() - 1)) {
+		return String();
+	}
+	const int count = int(length);
+	const int split = count / 2;
+	String result;
+	if (result.resize(count + 1) != OK) {
+		return String();
+	}
+	CharType *dst = result.ptrw();
+	const CharType *a = p_a.ptr();
+	const CharType *b = p_b.ptr();
+	for (int i = 0; i < count; i++) {
+		CharType c = ' ';
+		if (i < split) {
+			c = i < length_a ? a[i] : (i < length_b ? b[i] : CharType(' '));
+		} else {
+			c = i < length_b ? b[i] : (i < length_a ? a[i] : CharType(' '));
+		}
+		dst[i] = c;
+	}
+	dst[count] = 0;
+	return result;
+}
+
+// Element by element for pools of the same size; a copy of a otherwise.
+template <class T, class F>
+Variant blend_pools(const Variant &p_a, const Variant &p_b, F p_blend) {
+	const PoolVector<T> &a = VI::get<PoolVector<T>>(p_a);
+	const PoolVector<T> &b = VI::get<PoolVector<T>>(p_b);
+	const int size = a.size();
+	if (size == 0 || size != b.size()) {
+		return p_a;
+	}
+	PoolVector<T> result;
+	if (result.resize(size) != OK) {
+		return p_a;
+	}
+	typename PoolVector<T>::Read ra = a.read();
+	typename PoolVector<T>::Read rb = b.read();
+	typename PoolVector<T>::Write w = result.write();
+	if (!w.ptr()) {
+		return p_a;
+	}
+	for (int i = 0; i < size; i++) {
+		w[i] = p_blend(ra[i], rb[i]);
+	}
+	w = typename PoolVector<T>::Write();
+	return result;
+}
+
+} // namespace
+
+void Variant::interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	if (p_a.type != p_b.type) {
+		if (is_number(p_a.type) && is_number(p_b.type)) {
+			r_dst = double(lerp(float(p_a), float(p_b), p_c));
+		} else {
+			r_dst = p_a;
+		}
+		return;
+	}
+	switch (p_a.type) {
+		case INT:
+			r_dst = lerp_int(p_a._data._int, p_b._data._int, p_c);
+			return;
+		case REAL:
+			r_dst = double(lerp(float(p_a._data._real), float(p_b._data._real), p_c));
+			return;
+		case STRING:
+			r_dst = typewriter_blend(*p_a._ptr<String>(), *p_b._ptr<String>(), p_c);
+			return;
+		case VECTOR2: {
+			const Vector2 &a = *p_a._ptr<Vector2>();
+			const Vector2 &b = *p_b._ptr<Vector2>();
+			r_dst = Vector2(lerp(a.x, b.x, p_c), lerp(a.y, b.y, p_c));
+			return;
+		}
+		case VECTOR3: {
+			const Vector3 &a = *p_a._ptr<Vector3>();
+			const Vector3 &b = *p_b._ptr<Vector3>();
+			r_dst = Vector3(lerp(a.x, b.x, p_c), lerp(a.y, b.y, p_c), lerp(a.z, b.z, p_c));
+			return;
+		}
+		case RECT2: {
+			const Rect2 &a = *p_a._ptr<Rect2>();
+			const Rect2 &b = *p_b._ptr<Rect2>();
+			r_dst = Rect2(lerp(a.position.x, b.position.x, p_c), lerp(a.position.y, b.position.y, p_c),
+					lerp(a.size.x, b.size.x, p_c), lerp(a.size.y, b.size.y, p_c));
+			return;
+		}
+		case COLOR:
+			r_dst = p_a._ptr<Color>()->linear_interpolate(*p_b._ptr<Color>(), p_c);
+			return;
+		case TRANSFORM2D:
+			r_dst = p_a._data._transform2d->interpolate_with(*p_b._data._transform2d, p_c);
+			return;
+		case QUAT:
+			r_dst = p_a._ptr<Quat>()->slerp(*p_b._ptr<Quat>(), p_c);
+			return;
+		case _AABB: {
+			const ::AABB &a = *p_a._data._aabb;
+			const ::AABB &b = *p_b._data._aabb;
+			Vector3 position(lerp(a.position.x, b.position.x, p_c), lerp(a.position.y, b.position.y, p_c), lerp(a.position.z, b.position.z, p_c));
+			Vector3 size(lerp(a.size.x, b.size.x, p_c), lerp(a.size.y, b.size.y, p_c), lerp(a.size.z, b.size.z, p_c));
+			r_dst = ::AABB(position, size);
+			return;
+		}
+		case BASIS:
+			r_dst = Transform(*p_a._data._basis).interpolate_with(Transform(*p_b._data._basis), p_c).basis;
+			return;
+		case TRANSFORM:
+			r_dst = p_a._data._transform->interpolate_with(*p_b._data._transform, p_c);
+			return;
+		case DICTIONARY:
+			return;
+		case POOL_INT_ARRAY:
+			r_dst = blend_pools<int>(p_a, p_b, [p_c](int a, int b) { return int(lerp_int(a, b, p_c)); });
+			return;
+		case POOL_REAL_ARRAY:
+			r_dst = blend_pools<real_t>(p_a, p_b, [p_c](real_t a, real_t b) { return lerp(a, b, p_c); });
+			return;
+		case POOL_VECTOR2_ARRAY:
+			r_dst = blend_pools<Vector2>(p_a, p_b, [p_c](const Vector2 &a, const Vector2 &b) {
+				return Vector2(lerp(a.x, b.x, p_c), lerp(a.y, b.y, p_c));
+			});
+			return;
+		case POOL_VECTOR3_ARRAY:
+			r_dst = blend_pools<Vector3>(p_a, p_b, [p_c](const Vector3 &a, const Vector3 &b) {
+				return Vector3(lerp(a.x, b.x, p_c), lerp(a.y, b.y, p_c), lerp(a.z, b.z, p_c));
+			});
+			return;
+		case POOL_COLOR_ARRAY:
+			r_dst = blend_pools<Color>(p_a, p_b, [p_c](const Color &a, const Color &b) { return a.linear_interpolate(b, p_c); });
+			return;
+		default:
+			// Nil, bool, Plane, NodePath, RID, Object, Array and the byte and
+			// text pools do not blend.
+			r_dst = p_a;
+			return;
+	}
 }

@@ -141,11 +141,13 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 		return OK;
 	}
 
+	// open_after_magic leaves the base to the caller when it fails.
+	FileAccess *base = f;
 	char rmagic[5] = {};
-	f->get_buffer((uint8_t *)rmagic, 4);
+	base->get_buffer((uint8_t *)rmagic, 4);
 	const NarrowString expected = magic.encode_utf8();
-	if (memcmp(rmagic, expected.char_ptr(), 4) != 0 || open_after_magic(f) != OK) {
-		memdelete(f);
+	if (memcmp(rmagic, expected.char_ptr(), 4) != 0 || open_after_magic(base) != OK) {
+		memdelete(base);
 		f = nullptr;
 		return ERR_FILE_UNRECOGNIZED;
 	}

@@ -1,6 +1,10 @@
 #include "core/io/logger.h"
 
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
+#include "core/set.h"
 
 #include <cstdio>
 
@@ -106,4 +110,151 @@ CompositeLogger::~CompositeLogger() {
 		memdelete(loggers[i]);
 	}
 	loggers.clear();
+}
+
+namespace {
+
+// The text after the last "/".
+String file_part(const String &p_path) {
+	return p_path.substr(p_path.rfind("/") + 1);
+}
+
+// The directory of the path, keeping a "user://", "res://" or "/" root.
+String directory_part(const String &p_path) {
+	const int slash = p_path.rfind("/");
+	if (slash == -1) {
+		return String();
+	}
+	const int scheme = p_path.find("://");
+	if (scheme != -1 && slash < scheme + 3) {
+		return p_path.substr(0, scheme + 3);
+	}
+	return slash == 0 ? String("/") : p_path.substr(0, slash);
+}
+
+// The text after the last "." of the file part; empty when there is none.
+String extension_part(const String &p_path) {
+	const String file = file_part(p_path);
+	const int dot = file.rfind(".");
+	return dot == -1 ? String() : file.substr(dot + 1);
+}
+
+String without_extension(const String &p_path) {
+	const String extension = extension_part(p_path);
+	if (extension.empty()) {
+		return p_path;
+	}
+	return p_path.substr(0, p_path.length() - extension.length() - 1);
+}
+
+} // namespace
+
+RotatedFileLogger::RotatedFileLogger(const String &p_base_path, int p_max_files) :
+		base_path(path_simplify(p_base_path)),
+		max_files(p_max_files > 0 ? p_max_files : 1) {
+	rotate_file();
+}
+
+void RotatedFileLogger::clear_old_backups() {
+	const int max_backups = max_files - 1;
+	const String base_file = file_part(base_path);
+	const String basename = without_extension(base_file);
+	const String extension = extension_part(base_path);
+
+	DirAccess *da = DirAccess::open(directory_part(base_path));
+	if (!da) {
+		return;
+	}
+
+	// The timestamp form makes the smallest names the oldest backups.
+	Set<String> backups;
+	if (da->list_dir_begin() == OK) {
+		for (String name = da->get_next(); !name.empty(); name = da->get_next()) {
+			if (!da->current_is_dir() && name.begins_with(basename) && extension_part(name) == extension && name != base_file) {
+				backups.insert(name);
+			}
+		}
+		da->list_dir_end();
+	}
+
+	int surplus = backups.size() - max_backups;
+	for (Set<String>::Element *e = backups.front(); e && surplus > 0; e = e->next(), surplus--) {
+		da->remove(e->get());
+	}
+	memdelete(da);
+}
+
+void RotatedFileLogger::rotate_file() {
+	if (file) {
+		memdelete(file);
+		file = nullptr;
+	}
+
+	if (FileAccess::exists(base_path)) {
+		if (max_files > 1) {
+			const OS::DateInfo date = OS::get_singleton()->get_date();
+			const OS::TimeInfo time = OS::get_singleton()->get_time();
+			char timestamp[21];
+			snprintf(timestamp, sizeof(timestamp), "_%04d-%02d-%02d_%02d.%02d.%02d", date.year, (int)date.month, date.day, time.hour, time.min, time.sec);
+
+			String backup_name = without_extension(base_path) + timestamp;
+			const String extension = extension_part(base_path);
+			if (!extension.empty()) {
+				backup_name += "." + extension;
+			}
+
+			DirAccess *da = DirAccess::open(directory_part(base_path));
+			if (da) {
+				da->copy(base_path, backup_name);
+				memdelete(da);
+			}
+			clear_old_backups();
+		}
+	} else {
+		DirAccess *da = DirAccess::create(DirAccess::ACCESS_USERDATA);
+		if (da) {
+			da->make_dir_recursive(directory_part(base_path));
+			memdelete(da);
+		}
+	}
+
+	file = FileAccess::open(base_path, FileAccess::WRITE);
+}
+
+void RotatedFileLogger::write_formatted(const char *p_format, va_list p_list, bool p_err) {
+	if (!channel_enabled(p_err) || !file) {
+		return;
+	}
+
+	// Most lines fit the stack buffer; longer ones are formatted again into
+	// a block of their size.
+	char buf[512];
+	va_list list_copy;
+	va_copy(list_copy, p_list);
+	const int len = vsnprintf(buf, sizeof(buf), p_format, p_list);
+	if (len < 0) {
+		va_end(list_copy);
+		return;
+	}
+	if (len < (int)sizeof(buf)) {
+		file->store_buffer((const uint8_t *)buf, len);
+	} else {
+		char *long_buf = (char *)Memory::alloc_static(len + 1);
+		if (long_buf) {
+			vsnprintf(long_buf, len + 1, p_format, list_copy);
+			file->store_buffer((const uint8_t *)long_buf, len);
+			Memory::free_static(long_buf);
+		}
+	}
+	va_end(list_copy);
+
+	if (p_err || flush_stdout_on_print) {
+		file->flush();
+	}
+}
+
+RotatedFileLogger::~RotatedFileLogger() {
+	if (file) {
+		memdelete(file);
+	}
 }

@@ -5,6 +5,7 @@
 // OS owns, which forwards to each child in order.
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 #include "core/vector.h"
 
 #include <cstdarg>
@@ -50,4 +51,26 @@ public:
 	int get_logger_count() const { return loggers.size(); }
 
 	~CompositeLogger() override;
+};
+
+class FileAccess;
+
+// Writes every line to a log file. On construction the previous log is
+// copied to a time-stamped backup beside it and the oldest backups beyond
+// the maximum file count (the current log included) are removed.
+class RotatedFileLogger : public Logger {
+	String base_path;
+	int max_files = 1;
+	FileAccess *file = nullptr;
+
+	void rotate_file();
+	void clear_old_backups();
+
+public:
+	// The path is simplified; a count below 1 counts as 1.
+	RotatedFileLogger(const String &p_base_path, int p_max_files = 10);
+
+	void write_formatted(const char *p_format, va_list p_list, bool p_err) override;
+
+	~RotatedFileLogger() override;
 };

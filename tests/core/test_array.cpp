@@ -1,6 +1,8 @@
 // Array: sharing, element operations, searches, sorts and slices.
 
 #include "core/array.h"
+#include "core/object.h"
+#include "core/string_name.h"
 #include "core/variant.h"
 
 #include "tests/test_utils.h"
@@ -231,6 +233,79 @@ TEST(Array, Hash) {
 	EXPECT_EQ(Array().hash(), 177573u);
 	EXPECT_EQ(make_array({ 1, "x" }).hash(), make_array({ 1, "x" }).hash());
 	EXPECT_EQ(make_array({ 1, 2 }).hash(), uint32_t((177573u * 33 + 1) * 33 + 2));
+}
+
+// Answers "less" by comparing two ints and "always" with true; every other
+// method is missing.
+class Comparer : public Object {
+	OVCLASS(Comparer, Object);
+
+public:
+	int calls = 0;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		calls++;
+		r_error.error = Variant::CallError::CALL_OK;
+		if (p_method == StringName("less") && p_arg_count == 2) {
+			return int(*p_args[0]) < int(*p_args[1]);
+		}
+		if (p_method == StringName("always")) {
+			return true;
+		}
+		r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+		return Variant();
+	}
+};
+
+Array descending(int p_count) {
+	Array array;
+	for (int i = p_count; i > 0; i--) {
+		array.push_back(i);
+	}
+	return array;
+}
+
+TEST(Array, SortCustom) {
+	QuietReports quiet;
+	ReportCapture capture;
+	Comparer *comparer = memnew(Comparer);
+
+	Array a = descending(40);
+	a.sort_custom(comparer, "less");
+	for (int i = 0; i < 40; i++) {
+		EXPECT_EQ(int(a[i]), i + 1);
+	}
+	EXPECT_EQ(a.bsearch_custom(10, comparer, "less", true), 9);
+	EXPECT_EQ(a.bsearch_custom(10, comparer, "less", false), 10);
+	EXPECT_EQ(capture.count(), 0u);
+
+	// A missing method counts as not below: short arrays keep their order.
+	Array short_array = descending(10);
+	short_array.sort_custom(comparer, "missing");
+	EXPECT_TRUE(Variant(short_array) == Variant(descending(10)));
+	EXPECT_EQ(capture.count(), 0u);
+
+	// Always below: short arrays are reversed silently, long ones report
+	// and still hold the same elements.
+	Array reversed = descending(10);
+	reversed.sort_custom(comparer, "always");
+	EXPECT_EQ(int(reversed[0]), 1);
+	EXPECT_EQ(capture.count(), 0u);
+	Array broken = descending(40);
+	broken.sort_custom(comparer, "always");
+	EXPECT_TRUE(capture.has_error("bad comparison function; sorting will be broken"));
+	for (int i = 1; i <= 40; i++) {
+		EXPECT_EQ(broken.count(i), 1);
+	}
+
+	size_t before = capture.count();
+	EXPECT_EQ(&a.sort_custom(nullptr, "less"), &a);
+	EXPECT_EQ(a.bsearch_custom(1, nullptr, "less"), 0);
+	ASSERT_EQ(capture.count(), before + 2);
+	EXPECT_EQ(capture.reports[before].function, "sort_custom");
+	EXPECT_EQ(capture.reports[before].error, "Parameter \"p_obj\" is null.");
+	EXPECT_EQ(capture.reports[before + 1].function, "bsearch_custom");
+	memdelete(comparer);
 }
 
 Variant read_past_end(const Array &p_array) {

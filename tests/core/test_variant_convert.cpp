@@ -178,6 +178,43 @@ TEST(VariantConvert, Objects) {
 	memdelete(plain);
 }
 
+// Gives a fixed handle through "get_rid".
+class HandleOwner : public Object {
+	OVCLASS(HandleOwner, Object);
+
+public:
+	RID rid;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		if (p_method == StringName("get_rid")) {
+			r_error.error = Variant::CallError::CALL_OK;
+			return rid;
+		}
+		r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+		return Variant();
+	}
+};
+
+struct TestRecord : public RID_Data {};
+
+TEST(VariantConvert, RidOfObjects) {
+	RID_Owner<TestRecord> owner;
+	TestRecord record;
+	HandleOwner *object = memnew(HandleOwner);
+	const RID rid = owner.make_rid(&record);
+	object->rid = rid;
+	Variant v = static_cast<Object *>(object);
+	EXPECT_EQ(RID(v), rid);
+	Object *plain = memnew(Object);
+	EXPECT_FALSE(RID(Variant(plain)).is_valid());
+	memdelete(plain);
+	memdelete(object);
+	// A deleted object is not asked.
+	EXPECT_FALSE(RID(v).is_valid());
+	EXPECT_FALSE(RID(Variant(5)).is_valid());
+	owner.free(rid);
+}
+
 TEST(VariantConvert, CanConvert) {
 	EXPECT_TRUE(Variant::can_convert(Variant::NIL, Variant::OBJECT));
 	EXPECT_FALSE(Variant::can_convert(Variant::NIL, Variant::INT));

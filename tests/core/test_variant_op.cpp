@@ -65,7 +65,8 @@ Vector<Variant> sample_values() {
 	values.push_back(true);
 	values.push_back(2);
 	values.push_back(2.5);
-	values.push_back("text");
+	// A format that takes any one value, so that "%" accepts every right side.
+	values.push_back("%s");
 	values.push_back(Vector2(1, 2));
 	values.push_back(Rect2(1, 2, 3, 4));
 	values.push_back(Vector3(1, 2, 3));
@@ -95,8 +96,7 @@ Vector<Variant> sample_values() {
 
 TEST(VariantOp, ValidPairCountsPerOperator) {
 	// 27 x 27 pairs per operator; the table must accept exactly these many.
-	// The String format operator is counted apart from the int remainder.
-	const int expected[Variant::OP_MAX] = { 83, 83, 19, 10, 19, 10, 18, 8, 26, 14, 189, 162, 1, 729, 1, 1, 1, 1, 1, 27, 729, 729, 729, 729, 92 };
+	const int expected[Variant::OP_MAX] = { 83, 83, 19, 10, 19, 10, 18, 8, 26, 14, 189, 162, 28, 729, 1, 1, 1, 1, 1, 27, 729, 729, 729, 729, 92 };
 	Vector<Variant> values = sample_values();
 	ASSERT_EQ(values.size(), int(Variant::VARIANT_MAX));
 	for (int op = 0; op < Variant::OP_MAX; op++) {
@@ -106,7 +106,6 @@ TEST(VariantOp, ValidPairCountsPerOperator) {
 				Variant result;
 				bool valid = false;
 				Variant::evaluate(Variant::Operator(op), values[i], values[j], result, valid);
-				// Zero divisors are refused; the samples hold none.
 				valid_count += valid ? 1 : 0;
 			}
 		}
@@ -401,4 +400,18 @@ TEST(VariantOp, OperatorNames) {
 	EXPECT_EQ(capture.reports[0].function, "get_operator_name");
 	EXPECT_EQ(capture.reports[0].file, "core/variant_op");
 	EXPECT_EQ(capture.reports[0].error, "Index p_op = 25 is out of bounds (OP_MAX = 25).");
+}
+
+TEST(VariantOp, StringFormat) {
+	expect_result(Variant::OP_MODULE, "n=%d", 3, "n=3");
+	Array values;
+	values.push_back(1);
+	values.push_back(2);
+	Evaluation e = eval(Variant::OP_MODULE, "%d", values);
+	EXPECT_FALSE(e.valid);
+	EXPECT_TRUE(e.result == Variant("not all arguments converted during string formatting"));
+	// A single Array value gives its elements as the values.
+	Array inner;
+	inner.push_back(7);
+	expect_result(Variant::OP_MODULE, "%d", inner, "7");
 }
