@@ -46,6 +46,20 @@ static _FORCE_INLINE_ void widen_ascii_step(const uint8_t *p_bytes, CharType *p_
 	_mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(high, zero));
 	_mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(high, zero));
 }
+
+// All of the step's characters are below 0x80 (negative ones are not).
+static _FORCE_INLINE_ bool wide_ascii_step(const CharType *p_chars) {
+	const __m128i *src = reinterpret_cast<const __m128i *>(p_chars);
+	__m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(src), _mm_loadu_si128(src + 1)), _mm_or_si128(_mm_loadu_si128(src + 2), _mm_loadu_si128(src + 3)));
+	return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, _mm_set1_epi32(~0x7F)), _mm_setzero_si128())) == 0xFFFF;
+}
+
+static _FORCE_INLINE_ void narrow_ascii_step(const CharType *p_chars, uint8_t *p_dst) {
+	const __m128i *src = reinterpret_cast<const __m128i *>(p_chars);
+	__m128i low = _mm_packs_epi32(_mm_loadu_si128(src), _mm_loadu_si128(src + 1));
+	__m128i high = _mm_packs_epi32(_mm_loadu_si128(src + 2), _mm_loadu_si128(src + 3));
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(p_dst), _mm_packus_epi16(low, high));
+}
 #else
 static const int ASCII_STEP = 8;
 static const uint64_t ASCII_HIGH_BITS = 0x8080808080808080ULL;
@@ -76,6 +90,20 @@ static _FORCE_INLINE_ int ascii_prefix(const uint8_t *p_bytes) {
 static _FORCE_INLINE_ void widen_ascii_step(const uint8_t *p_bytes, CharType *p_dst) {
 	for (int k = 0; k < ASCII_STEP; k++) {
 		p_dst[k] = CharType(p_bytes[k]);
+	}
+}
+
+static _FORCE_INLINE_ bool wide_ascii_step(const CharType *p_chars) {
+	uint32_t any = 0;
+	for (int k = 0; k < ASCII_STEP; k++) {
+		any |= uint32_t(p_chars[k]);
+	}
+	return any < 0x80;
+}
+
+static _FORCE_INLINE_ void narrow_ascii_step(const CharType *p_chars, uint8_t *p_dst) {
+	for (int k = 0; k < ASCII_STEP; k++) {
+		p_dst[k] = uint8_t(p_chars[k]);
 	}
 }
 #endif
@@ -307,9 +335,16 @@ NarrowString String::encode_utf8() const {
 	}
 	const CharType *src = ptr();
 
+	// Runs of ASCII characters count and copy a step at a time.
 	int64_t total = 0;
-	for (int i = 0; i < len; i++) {
+	for (int i = 0; i < len;) {
+		if (i + ASCII_STEP <= len && wide_ascii_step(src + i)) {
+			total += ASCII_STEP;
+			i += ASCII_STEP;
+			continue;
+		}
 		total += utf8_length_of(uint32_t(src[i]));
+		i++;
 	}
 	if (total == 0) {
 		return out;
@@ -320,13 +355,20 @@ NarrowString String::encode_utf8() const {
 	}
 
 	uint8_t *dst = reinterpret_cast<uint8_t *>(out.ptrw());
-	for (int i = 0; i < len; i++) {
+	for (int i = 0; i < len;) {
+		if (i + ASCII_STEP <= len && wide_ascii_step(src + i)) {
+			narrow_ascii_step(src + i, dst);
+			dst += ASCII_STEP;
+			i += ASCII_STEP;
+			continue;
+		}
 		uint32_t c = uint32_t(src[i]);
 		if (c < 0x80) {
 			*dst++ = uint8_t(c);
 		} else {
 			dst = write_utf8(dst, c);
 		}
+		i++;
 	}
 	*dst = 0;
 	return out;

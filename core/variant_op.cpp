@@ -826,6 +826,11 @@ const OperatorRow operator_table[Variant::OP_MAX] = {
 } // namespace
 
 void Variant::evaluate(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	// A number outside the operator set is an invalid pair, not a wild jump.
+	if (unlikely(uint32_t(p_op) >= uint32_t(OP_MAX))) {
+		r_valid = false;
+		return;
+	}
 	r_valid = true;
 	operator_table[p_op][p_a.type](p_a, p_b, r_ret, r_valid);
 }

@@ -207,6 +207,36 @@ TEST(StringUtf8, RoundTripsEveryScalarValueClass) {
 	EXPECT_EQ(back, text);
 }
 
+TEST(StringUtf8, OtherCharactersAtEveryPositionOfTheAsciiSteps) {
+	PrintedLines printed;
+	const CharType others[] = { 0xE9, 0x20AC, 0x1F600, -5 };
+	for (CharType other : others) {
+		for (int pos = 0; pos < 40; pos++) {
+			String text;
+			std::string expected_bytes;
+			for (int i = 0; i < 40; i++) {
+				if (i == pos) {
+					text += other;
+					expected_bytes += bytes_of(chars({ other }).encode_utf8());
+				} else {
+					text += CharType('a' + i % 26);
+					expected_bytes += char('a' + i % 26);
+				}
+			}
+			NarrowString encoded = text.encode_utf8();
+			ASSERT_EQ(bytes_of(encoded), expected_bytes) << pos;
+			if (other < 0) {
+				continue;
+			}
+			std::vector<char> exact(expected_bytes.begin(), expected_bytes.end());
+			String decoded;
+			EXPECT_FALSE(decoded.decode_utf8(exact.data(), int(exact.size())));
+			EXPECT_EQ(decoded, text) << pos;
+		}
+	}
+	EXPECT_TRUE(printed.lines.empty());
+}
+
 TEST(StringEscape, PercentAndHttpEscapes) {
 	EXPECT_EQ(String("a b~").percent_encode(), "a%20b~");
 	EXPECT_EQ(chars({ 0xE9 }).percent_encode(), "%c3%a9");

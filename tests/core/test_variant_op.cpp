@@ -288,6 +288,11 @@ TEST(VariantOp, MatrixProductsCompose) {
 	EXPECT_TRUE(product == Basis(7, 2, 0, 3, 1, 0, 0, 0, 1));
 }
 
+TEST(VariantOp, OperatorOutsideTheSetIsInvalid) {
+	expect_invalid(Variant::OP_MAX, 1, 2);
+	expect_invalid(Variant::Operator(-1), 1, 2);
+}
+
 TEST(VariantOp, ResultMayBeAnOperand) {
 	Variant value = "ab";
 	bool valid = false;
