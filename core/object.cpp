@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/node_path.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
@@ -306,6 +307,77 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		*r_valid = valid;
 	}
 	return valid ? ret : Variant();
+}
+
+void Object::set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid) {
+	const int count = p_names.size();
+	if (count == 0) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return;
+	}
+	if (count == 1) {
+		set(p_names[0], p_value, r_valid);
+		return;
+	}
+	bool local_valid = false;
+	bool &valid = r_valid ? *r_valid : local_valid;
+
+	// The values read on the way down, then written back on the way up; short
+	// paths keep them on the stack.
+	static constexpr int MAX_STACK_LEVELS = 8;
+	Variant local_levels[MAX_STACK_LEVELS];
+	Vector<Variant> heap_levels;
+	Variant *stack = local_levels;
+	if (count > MAX_STACK_LEVELS) {
+		heap_levels.resize(count);
+		stack = heap_levels.ptrw();
+	}
+	stack[0] = get(p_names[0], &valid);
+	if (!valid) {
+		return;
+	}
+	for (int i = 1; i < count - 1; i++) {
+		stack[i] = stack[i - 1].get_named(p_names[i], &valid);
+		if (!valid) {
+			return;
+		}
+	}
+	stack[count - 1] = p_value;
+	for (int i = count - 1; i >= 1; i--) {
+		stack[i - 1].set_named(p_names[i], stack[i], &valid);
+		if (!valid) {
+			return;
+		}
+	}
+	set(p_names[0], stack[0], &valid);
+}
+
+Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) const {
+	if (p_names.empty()) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return Variant();
+	}
+	bool valid = false;
+	Variant value = get(p_names[0], &valid);
+	for (int i = 1; valid && i < p_names.size(); i++) {
+		value = value.get_named(p_names[i], &valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? value : Variant();
+}
+
+void Object::set_indexed_from_script(const NodePath &p_property, const Variant &p_value) {
+	set_indexed(p_property.get_as_property_path().get_subnames(), p_value);
+}
+
+Variant Object::get_indexed_from_script(const NodePath &p_property) const {
+	return get_indexed(p_property.get_as_property_path().get_subnames());
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {

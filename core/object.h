@@ -348,6 +348,13 @@ public:
 	// "__meta__", the class levels' own hooks, then the keyed fallback.
 	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
 	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	// Access along a property path: the first name is a property of the
+	// object, the others members of its value, written back level by level.
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	// The script forms, with "a/b:c:d" paths.
+	void set_indexed_from_script(const NodePath &p_property, const Variant &p_value);
+	Variant get_indexed_from_script(const NodePath &p_property) const;
 	// Appends every property the object reports.
 	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
 

@@ -231,6 +231,8 @@ public:
 	static String num(double p_num) { return from_real(p_num, -1); }
 	static String num_general(double p_num);
 	String pad_decimals(int p_digits) const;
+	// A byte count with a binary unit: "1.50 KiB"; up to "EiB".
+	static String humanize_size(uint64_t p_size);
 	String pad_zeros(int p_digits) const;
 
 	bool is_valid_integer() const;

@@ -4,6 +4,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/os/memory.h"
 #include "core/ustring.h"
 #include "core/variant.h"
 
@@ -22,9 +23,20 @@ static _FORCE_INLINE_ int capped_field(int64_t p_value) {
 	return int(CLAMP(p_value, int64_t(0), int64_t(FORMAT_MAX_FIELD)));
 }
 
+// Pad texts made once, not for every conversion.
+static const String &space_text() {
+	static const String space(" ");
+	return space;
+}
+
+static const String &zero_text() {
+	static const String zero("0");
+	return zero;
+}
+
 // Pads to the width with spaces, behind when left-justified.
 static String pad_text(const String &p_text, int p_width, bool p_left_justified) {
-	return p_left_justified ? p_text.pad_right(p_width, " ") : p_text.pad_left(p_width, " ");
+	return p_left_justified ? p_text.pad_right(p_width, space_text()) : p_text.pad_left(p_width, space_text());
 }
 
 String String::printf_format(const Array &p_values, bool *r_error) const {
@@ -91,9 +103,9 @@ String String::printf_format(const Array &p_values, bool *r_error) const {
 				// Zeros behind the digits would change the number, so a
 				// left-justified number is padded with spaces.
 				if (left_justified) {
-					str = str.pad_right(pad_count, " ");
+					str = str.pad_right(pad_count, space_text());
 				} else {
-					str = str.pad_left(pad_count, pad_with_zeros ? "0" : " ");
+					str = str.pad_left(pad_count, pad_with_zeros ? zero_text() : space_text());
 				}
 				if (negative || show_sign) {
 					String sign = negative ? "-" : "+";
@@ -126,9 +138,9 @@ String String::printf_format(const Array &p_values, bool *r_error) const {
 					if (pad_with_zeros) {
 						return "left justification cannot be used with zeros as the padding";
 					}
-					str = str.pad_right(pad_count, " ");
+					str = str.pad_right(pad_count, space_text());
 				} else {
-					str = str.pad_left(pad_count, pad_with_zeros ? "0" : " ");
+					str = str.pad_left(pad_count, pad_with_zeros ? zero_text() : space_text());
 				}
 				if (negative || show_sign) {
 					String sign = negative ? "-" : "+";
@@ -260,15 +272,59 @@ class SubstitutionText {
 		int value; // into values when start is -1
 	};
 
+	// A growable array of pieces, kept between replacements so a format
+	// call allocates only when the piece count grows.
+	struct PieceList {
+		Piece *data = nullptr;
+		int count = 0;
+		int capacity = 0;
+
+		PieceList() = default;
+		PieceList(const PieceList &) = delete;
+		PieceList &operator=(const PieceList &) = delete;
+		~PieceList() {
+			if (data) {
+				memfree(data);
+			}
+		}
+		void swap(PieceList &p_other) {
+			Piece *other_data = p_other.data;
+			int other_count = p_other.count;
+			int other_capacity = p_other.capacity;
+			p_other.data = data;
+			p_other.count = count;
+			p_other.capacity = capacity;
+			data = other_data;
+			count = other_count;
+			capacity = other_capacity;
+		}
+		bool push_back(const Piece &p_piece) {
+			if (count == capacity) {
+				int new_capacity = capacity ? capacity * 2 : 8;
+				ERR_FAIL_COND_V(new_capacity > INT32_MAX / int(sizeof(Piece)), false);
+				void *grown = data ? memrealloc(data, size_t(new_capacity) * sizeof(Piece)) : memalloc(size_t(new_capacity) * sizeof(Piece));
+				ERR_FAIL_NULL_V(grown, false);
+				data = static_cast<Piece *>(grown);
+				capacity = new_capacity;
+			}
+			data[count++] = p_piece;
+			return true;
+		}
+	};
+
 	const String &source;
-	Vector<Piece> pieces;
+	PieceList pieces;
+	PieceList scratch;
 	Vector<String> values;
+	int value_count = 0;
+	bool failed = false;
 
 	// First match of p_pattern in the source range, or -1.
 	int find_in(const CharType *p_pattern, int p_pattern_len, int p_from, int p_end) const {
 		const CharType *src = source.ptr();
+		const CharType first = p_pattern[0];
 		for (int i = p_from; i + p_pattern_len <= p_end; i++) {
-			if (src[i] != p_pattern[0]) {
+			if (src[i] != first) {
 				continue;
 			}
 			int k = 1;
@@ -282,72 +338,71 @@ class SubstitutionText {
 		return -1;
 	}
 
+	void push(const Piece &p_piece) {
+		if (!scratch.push_back(p_piece)) {
+			failed = true;
+		}
+	}
+
 public:
-	explicit SubstitutionText(const String &p_source) :
+	SubstitutionText(const String &p_source, int p_max_values) :
 			source(p_source) {
 		if (!p_source.empty()) {
 			pieces.push_back({ 0, p_source.length(), -1 });
 		}
+		values.resize(p_max_values);
 	}
 
 	// Replaces every match (or only the first) of the pattern in the
 	// original text that is left.
 	void replace(const String &p_pattern, const String &p_value, bool p_all) {
 		int pattern_len = p_pattern.length();
-		if (pattern_len == 0) {
+		if (pattern_len == 0 || failed || value_count >= values.size()) {
 			return;
 		}
 		const CharType *pattern = p_pattern.ptr();
-		int value_index = -1;
-		Vector<Piece> result;
-		bool done = false;
-		for (int p = 0; p < pieces.size(); p++) {
-			const Piece piece = pieces[p];
-			if (piece.start < 0 || done) {
-				result.push_back(piece);
+		scratch.count = 0;
+		bool matched = false;
+		for (int p = 0; p < pieces.count; p++) {
+			const Piece piece = pieces.data[p];
+			if (piece.start < 0 || (matched && !p_all)) {
+				push(piece);
 				continue;
 			}
 			int end = piece.start + piece.length;
 			int from = piece.start;
 			int match = find_in(pattern, pattern_len, from, end);
-			if (match < 0) {
-				result.push_back(piece);
-				continue;
-			}
-			if (value_index < 0) {
-				value_index = values.size();
-				values.push_back(p_value);
-			}
 			while (match >= 0) {
+				matched = true;
 				if (match > from) {
-					result.push_back({ from, match - from, -1 });
+					push({ from, match - from, -1 });
 				}
 				if (!p_value.empty()) {
-					result.push_back({ -1, p_value.length(), value_index });
+					push({ -1, p_value.length(), value_count });
 				}
 				from = match + pattern_len;
-				if (!p_all) {
-					done = true;
-					break;
-				}
-				match = find_in(pattern, pattern_len, from, end);
+				match = p_all ? find_in(pattern, pattern_len, from, end) : -1;
 			}
 			if (from < end) {
-				result.push_back({ from, end - from, -1 });
+				push({ from, end - from, -1 });
 			}
 		}
-		if (value_index >= 0) {
-			pieces = result;
+		if (matched && !failed) {
+			values.write[value_count++] = p_value;
+			pieces.swap(scratch);
 		}
 	}
 
 	String join() const {
-		if (pieces.size() == 1 && pieces[0].start == 0 && pieces[0].length == source.length()) {
+		if (failed) {
+			return source;
+		}
+		if (pieces.count == 1 && pieces.data[0].start == 0 && pieces.data[0].length == source.length()) {
 			return source;
 		}
 		int64_t total = 0;
-		for (int p = 0; p < pieces.size(); p++) {
-			total += pieces[p].length;
+		for (int p = 0; p < pieces.count; p++) {
+			total += pieces.data[p].length;
 		}
 		ERR_FAIL_COND_V_MSG(total >= INT32_MAX / int(sizeof(CharType)), source, "Text is too long for a string.");
 		String s;
@@ -356,9 +411,10 @@ public:
 		}
 		CharType *w = s.ptrw();
 		const CharType *src = source.ptr();
-		for (int p = 0; p < pieces.size(); p++) {
-			const Piece &piece = pieces[p];
-			const CharType *from = piece.start >= 0 ? src + piece.start : values[piece.value].ptr();
+		const String *value_texts = values.ptr();
+		for (int p = 0; p < pieces.count; p++) {
+			const Piece &piece = pieces.data[p];
+			const CharType *from = piece.start >= 0 ? src + piece.start : value_texts[piece.value].ptr();
 			memcpy(w, from, size_t(piece.length) * sizeof(CharType));
 			w += piece.length;
 		}
@@ -369,12 +425,41 @@ public:
 
 } // namespace
 
+// The placeholder with each "_" replaced by the key, built in one step.
+static String placeholder_with_key(const String &p_placeholder, const String &p_key) {
+	const CharType *src = p_placeholder.char_ptr();
+	int len = p_placeholder.length();
+	int underscores = 0;
+	for (int i = 0; i < len; i++) {
+		underscores += src[i] == '_';
+	}
+	int key_len = p_key.length();
+	int64_t total = int64_t(len) + int64_t(underscores) * (key_len - 1);
+	ERR_FAIL_COND_V_MSG(total >= INT32_MAX / int(sizeof(CharType)), String(), "Text is too long for a string.");
+	String s;
+	if (total == 0 || s.resize(int(total) + 1) != OK) {
+		return s;
+	}
+	CharType *w = s.ptrw();
+	const CharType *key = p_key.char_ptr();
+	for (int i = 0; i < len; i++) {
+		if (src[i] == '_') {
+			memcpy(w, key, size_t(key_len) * sizeof(CharType));
+			w += key_len;
+		} else {
+			*w++ = src[i];
+		}
+	}
+	*w = 0;
+	return s;
+}
+
 String String::format(const Variant &p_values, const String &p_placeholder) const {
-	SubstitutionText text(*this);
 	const bool keyed = p_placeholder.find("_") >= 0;
 
 	if (p_values.get_type() == Variant::ARRAY) {
 		Array values = p_values;
+		SubstitutionText text(*this, values.size());
 		for (int i = 0; i < values.size(); i++) {
 			const Variant &element = values[i];
 			if (element.get_type() == Variant::ARRAY) {
@@ -384,22 +469,24 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 					continue;
 				}
 				String key = unquoted(pair[0]);
-				text.replace(p_placeholder.replace("_", key), unquoted(pair[1]), true);
+				text.replace(placeholder_with_key(p_placeholder, key), unquoted(pair[1]), true);
 			} else if (keyed) {
-				text.replace(p_placeholder.replace("_", String::from_int64(i)), unquoted(element), true);
+				text.replace(placeholder_with_key(p_placeholder, String::from_int64(i)), unquoted(element), true);
 			} else {
 				text.replace(p_placeholder, unquoted(element), false);
 			}
 		}
-	} else if (p_values.get_type() == Variant::DICTIONARY) {
+		return text.join();
+	}
+	if (p_values.get_type() == Variant::DICTIONARY) {
 		Dictionary values = p_values;
+		SubstitutionText text(*this, values.size());
 		for (const Variant *key = values.next(); key; key = values.next(key)) {
 			const Variant *value = values.getptr(*key);
-			text.replace(p_placeholder.replace("_", unquoted(*key)), unquoted(*value), true);
+			text.replace(placeholder_with_key(p_placeholder, unquoted(*key)), unquoted(*value), true);
 		}
-	} else {
-		report_error("format", "core/ustring", __LINE__, "Invalid type: use Array or Dictionary.");
-		return *this;
+		return text.join();
 	}
-	return text.join();
+	report_error("format", "core/ustring", __LINE__, "Invalid type: use Array or Dictionary.");
+	return *this;
 }

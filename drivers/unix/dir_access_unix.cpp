@@ -319,7 +319,11 @@ uint64_t DirAccessUnix::get_modified_time(String p_file) {
 	if (!path_is_absolute(p_file)) {
 		p_file = path_join(current_path, p_file);
 	}
+	const String given = p_file;
 	p_file = fix_path(p_file);
+	if (path_escapes_user_dir(given, p_file)) {
+		return 0;
+	}
 
 	struct stat status = {};
 	if (stat(p_file.encode_utf8().char_ptr(), &status) != 0) {

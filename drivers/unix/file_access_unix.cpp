@@ -23,6 +23,9 @@ void FileAccessUnix::check_errors() const {
 
 uint32_t FileAccessUnix::_get_unix_permissions(const String &p_path) {
 	String file = fix_path(p_path);
+	if (path_escapes_user_dir(p_path, file)) {
+		return 0;
+	}
 	struct stat status = {};
 	if (stat(file.encode_utf8().char_ptr(), &status) != 0) {
 		ERR_FAIL_V(0);
@@ -33,6 +36,9 @@ uint32_t FileAccessUnix::_get_unix_permissions(const String &p_path) {
 
 Error FileAccessUnix::_set_unix_permissions(const String &p_path, uint32_t p_permissions) {
 	String file = fix_path(p_path);
+	if (path_escapes_user_dir(p_path, file)) {
+		return FAILED;
+	}
 	if (chmod(file.encode_utf8().char_ptr(), p_permissions) != 0) {
 		return FAILED;
 	}
@@ -105,6 +111,9 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 
 uint64_t FileAccessUnix::_get_modified_time(const String &p_path) {
 	String file = fix_path(p_path);
+	if (path_escapes_user_dir(p_path, file)) {
+		return 0;
+	}
 	struct stat status = {};
 	if (stat(file.encode_utf8().char_ptr(), &status) != 0) {
 		ERR_FAIL_V(0);
@@ -223,6 +232,9 @@ void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
 
 bool FileAccessUnix::file_exists(const String &p_path) {
 	String file = fix_path(p_path);
+	if (path_escapes_user_dir(p_path, file)) {
+		return false;
+	}
 	NarrowString utf8 = file.encode_utf8();
 	struct stat status = {};
 	if (stat(utf8.char_ptr(), &status) != 0 || access(utf8.char_ptr(), F_OK) != 0) {

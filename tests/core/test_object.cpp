@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,6 +156,37 @@ TEST(ObjectTest, CleanupWarnsOnceAndEmptiesTheRegistry) {
 	// Destroying an object the registry no longer holds changes nothing.
 	memdelete(leaked);
 	EXPECT_EQ(ObjectDB::get_object_count(), 0);
+}
+
+TEST(ObjectTest, RegistryIsSafeAcrossThreads) {
+	constexpr int THREADS = 4;
+	constexpr int OBJECTS = 500;
+	std::vector<ObjectID> ids[THREADS];
+	bool lookups_ok[THREADS] = {};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t]() {
+			bool ok = true;
+			for (int i = 0; i < OBJECTS; i++) {
+				Object *object = memnew(Object);
+				const ObjectID id = object->get_instance_id();
+				ids[t].push_back(id);
+				ok = ok && ObjectDB::get_instance(id) == object && ObjectDB::instance_validate(object);
+				memdelete(object);
+				ok = ok && ObjectDB::get_instance(id) == nullptr;
+			}
+			lookups_ok[t] = ok;
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	std::set<ObjectID> unique;
+	for (int t = 0; t < THREADS; t++) {
+		EXPECT_TRUE(lookups_ok[t]) << t;
+		unique.insert(ids[t].begin(), ids[t].end());
+	}
+	EXPECT_EQ(unique.size(), size_t(THREADS * OBJECTS));
 }
 
 } // namespace

@@ -520,4 +520,76 @@ TEST(ReferenceScriptTest, ReferenceListsItsOwnCategory) {
 	EXPECT_TRUE(object->is_class("Reference"));
 }
 
+class Mover : public Object {
+	OVCLASS(Mover, Object);
+
+public:
+	Vector2 position;
+	int writes = 0;
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		if (p_name == StringName("position")) {
+			position = p_value;
+			writes++;
+			return true;
+		}
+		return false;
+	}
+	bool _get(const StringName &p_name, Variant &r_value) const {
+		if (p_name == StringName("position")) {
+			r_value = position;
+			return true;
+		}
+		return false;
+	}
+};
+
+Vector<StringName> path(std::initializer_list<const char *> p_names) {
+	Vector<StringName> names;
+	for (const char *name : p_names) {
+		names.push_back(StringName(name));
+	}
+	return names;
+}
+
+TEST(ObjectPropertyTest, IndexedPathsReadAndWriteBack) {
+	Mover *mover = memnew(Mover);
+	mover->position = Vector2(1, 2);
+	bool valid = false;
+	mover->set_indexed(path({ "position", "x" }), 5, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(mover->position, Vector2(5, 2));
+	EXPECT_EQ(mover->writes, 1);
+	EXPECT_EQ(double(mover->get_indexed(path({ "position", "y" }), &valid)), 2.0);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(double(mover->get_indexed_from_script(NodePath(":position:x"))), 5.0);
+	mover->set_indexed_from_script(NodePath("position:y"), 7);
+	EXPECT_EQ(mover->position, Vector2(5, 7));
+
+	// One name is a plain set; no names do nothing.
+	mover->set_indexed(path({ "position" }), Vector2(3, 4), &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(mover->position, Vector2(3, 4));
+	mover->set_indexed(Vector<StringName>(), 1, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(mover->get_indexed(Vector<StringName>(), &valid).get_type(), Variant::NIL);
+	EXPECT_FALSE(valid);
+
+	// Unknown names anywhere on the path: nothing written, nothing reported.
+	{
+		ReportCapture capture;
+		const int writes = mover->writes;
+		mover->set_indexed(path({ "position", "nothing" }), 1, &valid);
+		EXPECT_FALSE(valid);
+		mover->set_indexed(path({ "nothing", "x" }), 1, &valid);
+		EXPECT_FALSE(valid);
+		EXPECT_EQ(mover->writes, writes);
+		EXPECT_EQ(mover->get_indexed(path({ "nothing", "x" }), &valid).get_type(), Variant::NIL);
+		EXPECT_FALSE(valid);
+		EXPECT_EQ(capture.count(), 0u);
+	}
+	memdelete(mover);
+}
+
 } // namespace

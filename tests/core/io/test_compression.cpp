@@ -62,7 +62,7 @@ TEST(Compression, EveryModeRoundTrips) {
 			std::vector<uint8_t> unpacked(expected + 1);
 			const int unpacked_size = Compression::decompress(unpacked.data(), expected, packed.data(), packed_size, mode);
 			ASSERT_EQ(unpacked_size, expected) << "mode " << mode << " size " << size;
-			EXPECT_EQ(memcmp(unpacked.data(), input.data(), size), 0) << "mode " << mode << " size " << size;
+			EXPECT_TRUE(size == 0 || memcmp(unpacked.data(), input.data(), size) == 0) << "mode " << mode << " size " << size;
 		}
 	}
 }

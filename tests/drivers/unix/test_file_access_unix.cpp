@@ -236,6 +236,9 @@ TEST_F(FileAccessUnixTest, PermissionsKeepSetGroupButNotSetUser) {
 	EXPECT_GT(FileAccess::get_modified_time("user://p"), 0u);
 	EXPECT_TRUE(f->file_exists("user://p"));
 	EXPECT_FALSE(f->file_exists("user://"));
+	// Queries cannot reach outside the user data directory either.
+	EXPECT_EQ(f->_set_unix_permissions("user://../p", 0777), FAILED);
+	EXPECT_FALSE(f->file_exists("user://x/../../p"));
 	memdelete(f);
 }
 
