@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (encode_variant(value, nullptr, len, true) != OK) {
 		return 0;
 	}
-	std::vector<uint8_t> bytes(size_t(len));
+	std::vector<uint8_t> bytes(static_cast<size_t>(len));
 	int written = 0;
 	if (encode_variant(value, bytes.data(), written, true) != OK || written != len) {
 		abort();
