@@ -1,16 +1,40 @@
 #pragma once
 
 // Hash functions of the engine's hash tables: djb2 over bytes and chained
-// steps, and the default hasher and key comparator of HashMap. The 64-to-32
-// bit mix and the real-number step come with the text types, whose hashing
-// uses them too.
+// steps, the 64-to-32 bit mix, and the default hasher and key comparator of
+// HashMap.
 
 #include "core/typedefs.h"
-#include "core/ustring.h"
 
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+
+// 64-bit to 32-bit integer mix.
+_FORCE_INLINE_ uint32_t hash_one_uint64(uint64_t p_int) {
+	uint64_t v = p_int;
+	v = (~v) + (v << 18);
+	v = v ^ (v >> 31);
+	v = v * 21;
+	v = v ^ (v >> 11);
+	v = v + (v << 6);
+	v = v ^ (v >> 22);
+	return uint32_t(v);
+}
+
+// Continues a djb2 hash with a double; both zeros hash alike, as do all NaNs.
+_FORCE_INLINE_ uint32_t hash_djb2_step_real(uint32_t p_prev, double p_value) {
+	uint64_t bits;
+	if (p_value == 0.0) {
+		p_value = 0.0;
+	}
+	if (p_value != p_value) {
+		bits = 0x7FF8000000000000ULL;
+	} else {
+		std::memcpy(&bits, &p_value, sizeof(bits));
+	}
+	return ((p_prev << 5) + p_prev) + hash_one_uint64(bits);
+}
 
 // djb2 over a NUL-terminated text, each byte taken as unsigned.
 static inline uint32_t hash_djb2(const char *p_cstr) {

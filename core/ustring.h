@@ -366,29 +366,3 @@ extern const String node_name_forbidden_characters;
 // Reads a real number from text (leading tabs, line feeds and spaces
 // skipped); r_end, when given, receives the position after the number.
 double built_in_strtod(const CharType *p_string, const CharType **r_end = nullptr);
-
-// 64-bit to 32-bit integer mix.
-_FORCE_INLINE_ uint32_t hash_one_uint64(uint64_t p_int) {
-	uint64_t v = p_int;
-	v = (~v) + (v << 18);
-	v = v ^ (v >> 31);
-	v = v * 21;
-	v = v ^ (v >> 11);
-	v = v + (v << 6);
-	v = v ^ (v >> 22);
-	return uint32_t(v);
-}
-
-// Continues a djb2 hash with a double; both zeros hash alike, as do all NaNs.
-_FORCE_INLINE_ uint32_t hash_djb2_step_real(uint32_t p_prev, double p_value) {
-	uint64_t bits;
-	if (p_value == 0.0) {
-		p_value = 0.0;
-	}
-	if (p_value != p_value) {
-		bits = 0x7FF8000000000000ULL;
-	} else {
-		memcpy(&bits, &p_value, sizeof(bits));
-	}
-	return ((p_prev << 5) + p_prev) + hash_one_uint64(bits);
-}

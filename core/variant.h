@@ -33,6 +33,7 @@ struct Transform2D;
 struct AABB;
 struct Basis;
 struct Transform;
+class IP_Address;
 class Object;
 struct PropertyInfo;
 
@@ -290,6 +291,7 @@ public:
 	operator Transform2D() const;
 	operator Color() const;
 	operator ::RID() const;
+	operator IP_Address() const;
 
 	operator Object *() const;
 	operator RefPtr() const;

@@ -4,6 +4,7 @@
 #include "core/variant.h"
 
 #include "core/core_string_names.h"
+#include "core/io/ip_address.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/transform.h"
@@ -582,4 +583,23 @@ Variant::operator Vector<Plane>() const {
 		w[i] = array[i];
 	}
 	return vector;
+}
+
+// Four integers (from any numeric pooled array) are the bytes of an IPv4
+// address; anything else is parsed from its text form.
+Variant::operator IP_Address() const {
+	if (type == POOL_REAL_ARRAY || type == POOL_INT_ARRAY || type == POOL_BYTE_ARRAY) {
+		PoolVector<int> addr = operator PoolVector<int>();
+		if (addr.size() == 4) {
+			PoolVector<int>::Read r = addr.read();
+			uint8_t bytes[4];
+			for (int i = 0; i < 4; i++) {
+				bytes[i] = uint8_t(r[i] & 0xFF);
+			}
+			IP_Address ip;
+			ip.set_ipv4(bytes);
+			return ip;
+		}
+	}
+	return IP_Address(operator String());
 }

@@ -14,28 +14,6 @@
 
 DirAccess::CreateFunc DirAccess::create_func[ACCESS_MAX] = {};
 
-bool path_is_absolute(const String &p_path) {
-	const int len = p_path.length();
-	if (len == 0) {
-		return false;
-	}
-	const CharType first = p_path[0];
-	if (first == '/' || first == '\\') {
-		return true;
-	}
-	return p_path.find(":/") != -1 || p_path.find(":\\") != -1;
-}
-
-String path_join(const String &p_base, const String &p_file) {
-	if (p_base.empty()) {
-		return p_file;
-	}
-	if (p_base.ends_with("/") || (p_file.length() > 0 && p_file[0] == '/')) {
-		return p_base + p_file;
-	}
-	return p_base + "/" + p_file;
-}
-
 String path_simplify(const String &p_path) {
 	String s = p_path.replace("\\", "/");
 	String drive;
@@ -137,8 +115,8 @@ Error DirAccess::make_dir_recursive(String p_dir) {
 	}
 
 	String full_dir;
-	if (!path_is_absolute(p_dir)) {
-		full_dir = path_join(get_current_dir(), p_dir);
+	if (!p_dir.is_abs_path()) {
+		full_dir = get_current_dir().plus_file(p_dir);
 	} else {
 		full_dir = p_dir;
 	}
@@ -162,7 +140,7 @@ Error DirAccess::make_dir_recursive(String p_dir) {
 
 	String current = base;
 	for (int i = 0; i < subdirs.size(); i++) {
-		current = path_join(current, subdirs[i]);
+		current = current.plus_file(subdirs[i]);
 		Error err = make_dir(current);
 		if (err != OK && err != ERR_ALREADY_EXISTS) {
 			ERR_FAIL_V(err);
@@ -202,14 +180,14 @@ Error erase_recursive(DirAccess *p_da) {
 		if (err != OK) {
 			return err;
 		}
-		err = p_da->remove(path_join(p_da->get_current_dir(), e->get()));
+		err = p_da->remove(p_da->get_current_dir().plus_file(e->get()));
 		if (err != OK) {
 			return err;
 		}
 	}
 
 	for (List<String>::Element *e = files.front(); e; e = e->next()) {
-		Error err = p_da->remove(path_join(p_da->get_current_dir(), e->get()));
+		Error err = p_da->remove(p_da->get_current_dir().plus_file(e->get()));
 		if (err != OK) {
 			return err;
 		}

@@ -89,15 +89,12 @@ public:
 // subdirectories first; the first error stops it.
 Error erase_recursive(DirAccess *p_da);
 
-// Path text of the file layer. A path is absolute when it starts with a
-// slash or backslash or holds ":/" or ":\\".
-bool path_is_absolute(const String &p_path);
-// p_base and p_file with exactly one "/" between them; the file alone when
-// the base is empty.
-String path_join(const String &p_base, const String &p_file);
-// The path with "." segments removed, ".." segments resolved against the
-// previous one, backslashes turned into slashes and repeated slashes
-// squeezed; a "res://", "user://", "local://", drive or "/" prefix stays.
+// Path text of the file layer, for checks that must not be fooled: unlike
+// String::collapse_path, ".." segments that climb above the start are kept,
+// so "a/../../b" never looks like it lies inside "b". "." segments are
+// removed, other ".." segments resolved against the previous one,
+// backslashes turned into slashes and repeated slashes squeezed; a
+// "res://", "user://", "local://", drive or "/" prefix stays.
 String path_simplify(const String &p_path);
 // True when the path, simplified, is the root or lies below it.
 bool path_is_inside(const String &p_path, const String &p_root);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 static uint64_t monotonic_nsec() {
@@ -61,26 +62,33 @@ void OS::alert(const String &p_alert, const String &p_title) {
 	fprintf(stderr, "ALERT: %s: %s\n", p_title.encode_utf8().char_ptr(), p_alert.encode_utf8().char_ptr());
 }
 
-String OS::read_stdin_line(bool p_block) {
-	return String();
+NarrowString OS::read_stdin_line(bool p_block) {
+	NarrowString line;
+	char buffer[1024];
+	if (!p_block || !fgets(buffer, sizeof(buffer), stdin)) {
+		return line;
+	}
+	const int len = int(strlen(buffer));
+	if (line.resize(len + 1) == OK) {
+		memcpy(line.ptrw(), buffer, len + 1);
+	}
+	return line;
 }
 
 String OS::get_stdin_string(bool p_block) {
 	String line;
-	char buffer[1024];
-	if (p_block && fgets(buffer, sizeof(buffer), stdin)) {
-		// Terminals and pipes give UTF-8; other bytes are kept one
-		// character each rather than lost.
-		if (line.decode_utf8(buffer)) {
-			const uint8_t *bytes = reinterpret_cast<const uint8_t *>(buffer);
-			int len = int(strlen(buffer));
-			if (line.resize(len + 1) == OK) {
-				CharType *dst = line.ptrw();
-				for (int i = 0; i < len; i++) {
-					dst[i] = CharType(bytes[i]);
-				}
-				dst[len] = 0;
+	const NarrowString bytes = read_stdin_line(p_block);
+	const int len = bytes.length();
+	// Terminals and pipes give UTF-8; other bytes are kept one character
+	// each, widened as unsigned values, rather than lost.
+	if (len > 0 && line.decode_utf8(bytes.ptr(), len)) {
+		const uint8_t *src = reinterpret_cast<const uint8_t *>(bytes.ptr());
+		if (line.resize(len + 1) == OK) {
+			CharType *dst = line.ptrw();
+			for (int i = 0; i < len; i++) {
+				dst[i] = CharType(src[i]);
 			}
+			dst[len] = 0;
 		}
 	}
 	String result = pending_input + line;

@@ -98,7 +98,10 @@ public:
 	virtual void finalize_core() {}
 
 	virtual void alert(const String &p_alert, const String &p_title = "ALERT!");
-	virtual String read_stdin_line(bool p_block = true);
+	// The platform reader behind get_stdin_string: one line of standard
+	// input as raw bytes (at most 1023, its line end included when it
+	// fits); empty without p_block or at the end of input.
+	virtual NarrowString read_stdin_line(bool p_block = true);
 	// The pending input followed by one line of standard input as UTF-8 (at
 	// most 1023 bytes, its line end included when it fits). Blocks for the
 	// line; without p_block, or at the end of input, only the pending input

@@ -71,7 +71,7 @@ String DirAccessUnix::get_next() {
 	} else {
 		// Links are followed: a link to a directory lists as a directory.
 		struct stat status = {};
-		String path = path_join(current_path, name);
+		String path = current_path.plus_file(name);
 		entry_is_dir = stat(path.encode_utf8().char_ptr(), &status) == 0 && S_ISDIR(status.st_mode);
 	}
 	entry_is_hidden = is_hidden_name(name);
@@ -165,10 +165,10 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	String prev_dir = decode_system_path(real_current_dir_name);
 
 	String try_dir;
-	if (path_is_absolute(p_dir)) {
+	if (p_dir.is_abs_path()) {
 		try_dir = p_dir;
 	} else {
-		try_dir = path_simplify(path_join(current_path, p_dir));
+		try_dir = path_simplify(current_path.plus_file(p_dir));
 	}
 
 	if (chdir(try_dir.encode_utf8().char_ptr()) != 0) {
@@ -209,8 +209,8 @@ String DirAccessUnix::get_current_dir() {
 Error DirAccessUnix::make_dir(String p_dir) {
 	GlobalLock lock;
 
-	if (!path_is_absolute(p_dir)) {
-		p_dir = path_join(get_current_dir(), p_dir);
+	if (!p_dir.is_abs_path()) {
+		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	const String given = p_dir;
 	p_dir = fix_path(p_dir);
@@ -227,8 +227,8 @@ Error DirAccessUnix::make_dir(String p_dir) {
 bool DirAccessUnix::file_exists(String p_file) {
 	GlobalLock lock;
 
-	if (!path_is_absolute(p_file)) {
-		p_file = path_join(get_current_dir(), p_file);
+	if (!p_file.is_abs_path()) {
+		p_file = get_current_dir().plus_file(p_file);
 	}
 	const String given = p_file;
 	p_file = fix_path(p_file);
@@ -243,8 +243,8 @@ bool DirAccessUnix::file_exists(String p_file) {
 bool DirAccessUnix::dir_exists(String p_dir) {
 	GlobalLock lock;
 
-	if (!path_is_absolute(p_dir)) {
-		p_dir = path_join(get_current_dir(), p_dir);
+	if (!p_dir.is_abs_path()) {
+		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	const String given = p_dir;
 	p_dir = fix_path(p_dir);
@@ -265,13 +265,13 @@ uint64_t DirAccessUnix::get_space_left() {
 }
 
 Error DirAccessUnix::rename(String p_from, String p_to) {
-	if (!path_is_absolute(p_from)) {
-		p_from = path_join(get_current_dir(), p_from);
+	if (!p_from.is_abs_path()) {
+		p_from = get_current_dir().plus_file(p_from);
 	}
 	const String given_from = p_from;
 	p_from = fix_path(p_from);
-	if (!path_is_absolute(p_to)) {
-		p_to = path_join(get_current_dir(), p_to);
+	if (!p_to.is_abs_path()) {
+		p_to = get_current_dir().plus_file(p_to);
 	}
 	const String given_to = p_to;
 	p_to = fix_path(p_to);
@@ -283,8 +283,8 @@ Error DirAccessUnix::rename(String p_from, String p_to) {
 }
 
 Error DirAccessUnix::remove(String p_name) {
-	if (!path_is_absolute(p_name)) {
-		p_name = path_join(get_current_dir(), p_name);
+	if (!p_name.is_abs_path()) {
+		p_name = get_current_dir().plus_file(p_name);
 	}
 	const String given = p_name;
 	p_name = fix_path(p_name);
@@ -316,8 +316,8 @@ bool DirAccessUnix::is_hidden_name(const String &p_name) const {
 }
 
 uint64_t DirAccessUnix::get_modified_time(String p_file) {
-	if (!path_is_absolute(p_file)) {
-		p_file = path_join(current_path, p_file);
+	if (!p_file.is_abs_path()) {
+		p_file = current_path.plus_file(p_file);
 	}
 	const String given = p_file;
 	p_file = fix_path(p_file);

@@ -68,31 +68,20 @@ void OS_Unix::alert(const String &p_alert, const String &p_title) {
 	fprintf(stderr, "ALERT: %s: %s\n", p_title.encode_utf8().char_ptr(), p_alert.encode_utf8().char_ptr());
 }
 
-String OS_Unix::read_stdin_line(bool p_block) {
-	if (!p_block) {
-		return String();
-	}
-	char buffer[1024];
-	if (!fgets(buffer, sizeof(buffer), stdin)) {
-		return String();
-	}
-	return String(buffer);
-}
-
 Error OS_Unix::open_dynamic_library(const String &p_path, void *&r_library_handle, bool p_also_set_library_path) {
 	String path = p_path;
 	const String file_name = p_path.substr(p_path.rfind("/") + 1);
 
-	if (FileAccess::exists(path) && !path_is_absolute(path)) {
+	if (FileAccess::exists(path) && !path.is_abs_path()) {
 		// Relative to the working directory, not the loader's search path.
 		path = "./" + path;
 	}
 	if (!FileAccess::exists(path)) {
 		String exe_dir = get_executable_path();
 		exe_dir = exe_dir.substr(0, MAX(exe_dir.rfind("/"), 0));
-		path = path_join(exe_dir, file_name);
+		path = exe_dir.plus_file(file_name);
 		if (!FileAccess::exists(path)) {
-			path = path_join(path_join(exe_dir, "../lib"), file_name);
+			path = exe_dir.plus_file("../lib").plus_file(file_name);
 		}
 	}
 
@@ -357,13 +346,13 @@ String OS_Unix::compose_user_data_dir(const String &p_app_name, bool p_use_custo
 		return p_resource_path;
 	}
 	if (!p_use_custom_dir) {
-		return path_join(path_join(path_join(get_data_path(), get_engine_dir_name()), "app_userdata"), app_name);
+		return get_data_path().plus_file(get_engine_dir_name()).plus_file("app_userdata").plus_file(app_name);
 	}
 	String custom_dir = make_safe_dir_name(p_custom_dir_name, true);
 	if (custom_dir.empty()) {
 		custom_dir = app_name;
 	}
-	return path_join(get_data_path(), custom_dir);
+	return get_data_path().plus_file(custom_dir);
 }
 
 String OS_Unix::get_user_data_dir() const {

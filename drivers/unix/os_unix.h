@@ -15,7 +15,6 @@ public:
 	void finalize_core() override;
 
 	void alert(const String &p_alert, const String &p_title = "ALERT!") override;
-	String read_stdin_line(bool p_block = true) override;
 
 	// Tries the path (relative ones made explicit), then the executable's
 	// directory, then "../lib" beside it.

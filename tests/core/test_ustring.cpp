@@ -1,5 +1,7 @@
 #include "core/ustring.h"
 
+#include "core/hashfuncs.h"
+
 #include "test_ustring.h"
 #include "test_utils.h"
 

@@ -1,5 +1,6 @@
 // Variant conversions to native values and the convertibility table.
 
+#include "core/io/ip_address.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/transform.h"
@@ -229,6 +230,31 @@ TEST(VariantConvert, CanConvert) {
 	EXPECT_FALSE(Variant::can_convert(Variant::STRING, Variant::DICTIONARY));
 	EXPECT_FALSE(Variant::can_convert(Variant::VARIANT_MAX, Variant::STRING));
 	EXPECT_TRUE(Variant::can_convert(Variant::OBJECT, Variant::_RID));
+}
+
+TEST(VariantConvert, IPAddress) {
+	// Four numbers of a numeric pooled array are the IPv4 bytes, low 8 bits each.
+	PoolVector<int> ints;
+	for (int v : { 192, 168, 256 + 1, 7 }) {
+		ints.push_back(v);
+	}
+	IP_Address from_ints = Variant(ints);
+	EXPECT_TRUE(from_ints.is_valid());
+	EXPECT_TRUE(from_ints.is_ipv4());
+	EXPECT_EQ(String(from_ints), String("192.168.1.7"));
+
+	PoolVector<uint8_t> bytes;
+	for (int v : { 10, 0, 0, 1 }) {
+		bytes.push_back(uint8_t(v));
+	}
+	EXPECT_EQ(String(IP_Address(Variant(bytes))), String("10.0.0.1"));
+
+	// Other lengths and other types go through the text form.
+	EXPECT_EQ(String(IP_Address(Variant("127.0.0.1"))), String("127.0.0.1"));
+	EXPECT_EQ(String(IP_Address(Variant("::1"))), String("0:0:0:0:0:0:0:1"));
+	QuietReports quiet;
+	ints.push_back(9);
+	EXPECT_FALSE(IP_Address(Variant(ints)).is_valid());
 }
 
 } // namespace

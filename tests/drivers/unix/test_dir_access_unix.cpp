@@ -196,14 +196,14 @@ TEST(DirAccess, PathTextHelpers) {
 	for (const Case &c : cases) {
 		EXPECT_EQ(utf8(path_simplify(c.path)), c.simplified) << c.path;
 	}
-	EXPECT_EQ(utf8(path_join("", "f")), "f");
-	EXPECT_EQ(utf8(path_join("a/", "f")), "a/f");
-	EXPECT_EQ(utf8(path_join("a", "/f")), "a/f");
-	EXPECT_EQ(utf8(path_join("a", "f")), "a/f");
-	EXPECT_TRUE(path_is_absolute("/x"));
-	EXPECT_TRUE(path_is_absolute("user://x"));
-	EXPECT_FALSE(path_is_absolute("x/y"));
-	EXPECT_FALSE(path_is_absolute(""));
+	EXPECT_EQ(utf8(String("").plus_file("f")), "f");
+	EXPECT_EQ(utf8(String("a/").plus_file("f")), "a/f");
+	EXPECT_EQ(utf8(String("a").plus_file("/f")), "a/f");
+	EXPECT_EQ(utf8(String("a").plus_file("f")), "a/f");
+	EXPECT_TRUE(String("/x").is_abs_path());
+	EXPECT_TRUE(String("user://x").is_abs_path());
+	EXPECT_FALSE(String("x/y").is_abs_path());
+	EXPECT_FALSE(String("").is_abs_path());
 	EXPECT_TRUE(path_is_inside("/r/a", "/r"));
 	EXPECT_FALSE(path_is_inside("/rx", "/r"));
 	EXPECT_FALSE(path_is_inside("/r/../x", "/r"));

@@ -77,6 +77,30 @@ TEST(OS_UnixDeathTest, DelaySleepsTheWholeTimeAcrossSignals) {
 	EXPECT_EXIT(check_delay_across_signals(), testing::ExitedWithCode(0), "");
 }
 
+// Non-UTF-8 bytes above 0x7F on standard input come back as the same code
+// points, never as negative values; runs in a child that replaces stdin.
+void read_high_bytes_from_stdin() {
+	const char *path = "os_unix_stdin.txt";
+	FILE *f = fopen(path, "wb");
+	fputs("\xE9\xFF\n\xC3\xA9\n", f);
+	fclose(f);
+	if (!freopen(path, "rb", stdin)) {
+		exit(2);
+	}
+	remove(path);
+	OS_Unix os;
+	const String latin1 = os.get_stdin_string();
+	const String decoded = os.get_stdin_string();
+	bool ok = latin1.length() == 3 && latin1[0] == 0xE9 && latin1[1] == 0xFF && latin1[2] == '\n';
+	ok &= decoded.length() == 2 && decoded[0] == 0xE9 && decoded[1] == '\n';
+	exit(ok ? 0 : 1);
+}
+
+TEST(OS_UnixDeathTest, StdinBytesAboveAsciiKeepTheirValue) {
+	QuietReports quiet;
+	EXPECT_EXIT(read_high_bytes_from_stdin(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 
 namespace {
