@@ -323,19 +323,6 @@ Color::operator String() const {
 
 namespace {
 
-int hex_digit(CharType p_char) {
-	if (p_char >= '0' && p_char <= '9') {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return p_char - 'A' + 10;
-	}
-	return -1;
-}
-
 struct NamedColor {
 	const char *name;
 	float r;
@@ -366,8 +353,8 @@ int Color::parse_hex_pair(const String &p_text, int p_position) {
 	if (p_position < 0 || p_position + 2 > p_text.length()) {
 		return -1;
 	}
-	int high = hex_digit(p_text[p_position]);
-	int low = hex_digit(p_text[p_position + 1]);
+	int high = hex_digit_value(p_text[p_position]);
+	int low = hex_digit_value(p_text[p_position + 1]);
 	if (high < 0 || low < 0) {
 		return -1;
 	}

@@ -354,6 +354,21 @@ String int_to_string(int64_t p_num);
 // than ".".
 bool match_wildcard(const CharType *p_pattern, const CharType *p_text, bool p_case_sensitive);
 
+// The value of a hexadecimal digit of either case, -1 for any other
+// character.
+_FORCE_INLINE_ int hex_digit_value(CharType p_char) {
+	if (p_char >= '0' && p_char <= '9') {
+		return p_char - '0';
+	}
+	if (p_char >= 'a' && p_char <= 'f') {
+		return p_char - 'a' + 10;
+	}
+	if (p_char >= 'A' && p_char <= 'F') {
+		return p_char - 'A' + 10;
+	}
+	return -1;
+}
+
 // True for tab, space and the ASCII punctuation except "_".
 bool is_symbol_char(CharType p_char);
 // Bounds [r_start, r_end) of the word or punctuation run at the column;

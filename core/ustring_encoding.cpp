@@ -446,19 +446,6 @@ String String::http_escape() const {
 	return escape_bytes(encode_utf8(), "0123456789ABCDEF");
 }
 
-static _FORCE_INLINE_ int lower_hex_value(uint8_t p_char) {
-	if (p_char >= 'A' && p_char <= 'Z') {
-		p_char += 'a' - 'A';
-	}
-	if (p_char >= '0' && p_char <= '9') {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	return -1;
-}
-
 String String::percent_decode() const {
 	NarrowString utf8 = encode_utf8();
 	int len = utf8.length();
@@ -477,8 +464,8 @@ String String::percent_decode() const {
 	for (int i = 0; i < len; i++) {
 		uint8_t b = src[i];
 		if (b == '%' && i + 2 < len) {
-			int high = lower_hex_value(src[i + 1]);
-			int low = lower_hex_value(src[i + 2]);
+			int high = hex_digit_value(src[i + 1]);
+			int low = hex_digit_value(src[i + 2]);
 			if (high >= 0 && low >= 0) {
 				dst[count++] = char(high * 16 + low);
 				i += 2;

@@ -152,19 +152,6 @@ _FORCE_INLINE_ bool is_decimal_digit(CharType p_char) {
 	return p_char >= '0' && p_char <= '9';
 }
 
-_FORCE_INLINE_ int hex_digit_value(CharType p_char) {
-	if (p_char >= '0' && p_char <= '9') {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return p_char - 'A' + 10;
-	}
-	return -1;
-}
-
 _FORCE_INLINE_ bool starts_with(const CharType *p_text, int p_available, const char *p_word) {
 	int i = 0;
 	for (; p_word[i]; i++) {

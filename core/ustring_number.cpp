@@ -13,19 +13,6 @@ static _FORCE_INLINE_ bool is_hex_digit(CharType c) {
 	return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-static _FORCE_INLINE_ int hex_digit_value(CharType c) {
-	if (is_digit(c)) {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
-
 // Applies the sign to a magnitude that may be one past the positive limit.
 static _FORCE_INLINE_ int64_t apply_sign(uint64_t p_value, int p_sign) {
 	return p_sign == 1 ? int64_t(p_value) : int64_t(uint64_t(0) - p_value);

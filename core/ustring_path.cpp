@@ -271,15 +271,8 @@ static bool is_ipv6_group(const CharType *p_chars, int p_len) {
 	}
 	uint32_t value = 0;
 	for (int i = 0; i < p_len; i++) {
-		CharType c = p_chars[i];
-		int digit;
-		if (c >= '0' && c <= '9') {
-			digit = c - '0';
-		} else if (c >= 'a' && c <= 'f') {
-			digit = c - 'a' + 10;
-		} else if (c >= 'A' && c <= 'F') {
-			digit = c - 'A' + 10;
-		} else {
+		const int digit = hex_digit_value(p_chars[i]);
+		if (digit < 0) {
 			return false;
 		}
 		value = value * 16 + uint32_t(digit);

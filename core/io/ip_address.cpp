@@ -33,19 +33,6 @@ IP_Address::operator String() const {
 	return text;
 }
 
-static _FORCE_INLINE_ int hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
-
 // Reads the group of up to four hexadecimal digits at p_start into the two
 // bytes at p_dst, big-endian; false (group left zero) on another character.
 static bool parse_hex_group(const String &p_string, int p_start, uint8_t *p_dst) {
@@ -57,7 +44,7 @@ static bool parse_hex_group(const String &p_string, int p_start, uint8_t *p_dst)
 		if (c == ':') {
 			break;
 		}
-		int digit = hex_value(c);
+		int digit = hex_digit_value(c);
 		if (digit < 0) {
 			report_error("_parse_hex", IP_ADDRESS_FILE, __LINE__, "Method failed.");
 			return false;
@@ -101,7 +88,7 @@ bool IP_Address::_parse_ipv6(const String &p_string) {
 			group_open = false;
 		} else if (c == '.') {
 			ipv4_tail = true;
-		} else if (hex_value(c) >= 0) {
+		} else if (hex_digit_value(c) >= 0) {
 			if (!group_open) {
 				if (part_count == MAX_PARTS) {
 					report_error("_parse_ipv6", IP_ADDRESS_FILE, __LINE__, "Method failed.");

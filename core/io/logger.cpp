@@ -114,33 +114,10 @@ CompositeLogger::~CompositeLogger() {
 
 namespace {
 
-// The text after the last "/".
-String file_part(const String &p_path) {
-	return p_path.substr(p_path.rfind("/") + 1);
-}
-
-// The directory of the path, keeping a "user://", "res://" or "/" root.
-String directory_part(const String &p_path) {
-	const int slash = p_path.rfind("/");
-	if (slash == -1) {
-		return String();
-	}
-	const int scheme = p_path.find("://");
-	if (scheme != -1 && slash < scheme + 3) {
-		return p_path.substr(0, scheme + 3);
-	}
-	return slash == 0 ? String("/") : p_path.substr(0, slash);
-}
-
-// The text after the last "." of the file part; empty when there is none.
-String extension_part(const String &p_path) {
-	const String file = file_part(p_path);
-	const int dot = file.rfind(".");
-	return dot == -1 ? String() : file.substr(dot + 1);
-}
-
+// The path without the extension of its file part; a path whose file part
+// ends in a bare "." keeps it.
 String without_extension(const String &p_path) {
-	const String extension = extension_part(p_path);
+	const String extension = p_path.get_extension();
 	if (extension.empty()) {
 		return p_path;
 	}
@@ -157,11 +134,11 @@ RotatedFileLogger::RotatedFileLogger(const String &p_base_path, int p_max_files)
 
 void RotatedFileLogger::clear_old_backups() {
 	const int max_backups = max_files - 1;
-	const String base_file = file_part(base_path);
+	const String base_file = base_path.get_file();
 	const String basename = without_extension(base_file);
-	const String extension = extension_part(base_path);
+	const String extension = base_path.get_extension();
 
-	DirAccess *da = DirAccess::open(directory_part(base_path));
+	DirAccess *da = DirAccess::open(base_path.get_base_dir());
 	if (!da) {
 		return;
 	}
@@ -170,7 +147,7 @@ void RotatedFileLogger::clear_old_backups() {
 	Set<String> backups;
 	if (da->list_dir_begin() == OK) {
 		for (String name = da->get_next(); !name.empty(); name = da->get_next()) {
-			if (!da->current_is_dir() && name.begins_with(basename) && extension_part(name) == extension && name != base_file) {
+			if (!da->current_is_dir() && name.begins_with(basename) && name.get_extension() == extension && name != base_file) {
 				backups.insert(name);
 			}
 		}
@@ -198,12 +175,12 @@ void RotatedFileLogger::rotate_file() {
 			snprintf(timestamp, sizeof(timestamp), "_%04d-%02d-%02d_%02d.%02d.%02d", date.year, (int)date.month, date.day, time.hour, time.min, time.sec);
 
 			String backup_name = without_extension(base_path) + timestamp;
-			const String extension = extension_part(base_path);
+			const String extension = base_path.get_extension();
 			if (!extension.empty()) {
 				backup_name += "." + extension;
 			}
 
-			DirAccess *da = DirAccess::open(directory_part(base_path));
+			DirAccess *da = DirAccess::open(base_path.get_base_dir());
 			if (da) {
 				da->copy(base_path, backup_name);
 				memdelete(da);
@@ -213,7 +190,7 @@ void RotatedFileLogger::rotate_file() {
 	} else {
 		DirAccess *da = DirAccess::create(DirAccess::ACCESS_USERDATA);
 		if (da) {
-			da->make_dir_recursive(directory_part(base_path));
+			da->make_dir_recursive(base_path.get_base_dir());
 			memdelete(da);
 		}
 	}

@@ -206,15 +206,19 @@ String DirAccessUnix::get_current_dir() {
 	return (get_access_kind() == ACCESS_USERDATA ? "user://" : "res://") + rest;
 }
 
+bool DirAccessUnix::resolve_path(String &r_path) {
+	if (!r_path.is_abs_path()) {
+		r_path = get_current_dir().plus_file(r_path);
+	}
+	const String given = r_path;
+	r_path = fix_path(r_path);
+	return !path_escapes_user_dir(given, r_path);
+}
+
 Error DirAccessUnix::make_dir(String p_dir) {
 	GlobalLock lock;
 
-	if (!p_dir.is_abs_path()) {
-		p_dir = get_current_dir().plus_file(p_dir);
-	}
-	const String given = p_dir;
-	p_dir = fix_path(p_dir);
-	if (path_escapes_user_dir(given, p_dir)) {
+	if (!resolve_path(p_dir)) {
 		return ERR_CANT_CREATE;
 	}
 
@@ -227,12 +231,7 @@ Error DirAccessUnix::make_dir(String p_dir) {
 bool DirAccessUnix::file_exists(String p_file) {
 	GlobalLock lock;
 
-	if (!p_file.is_abs_path()) {
-		p_file = get_current_dir().plus_file(p_file);
-	}
-	const String given = p_file;
-	p_file = fix_path(p_file);
-	if (path_escapes_user_dir(given, p_file)) {
+	if (!resolve_path(p_file)) {
 		return false;
 	}
 
@@ -243,12 +242,7 @@ bool DirAccessUnix::file_exists(String p_file) {
 bool DirAccessUnix::dir_exists(String p_dir) {
 	GlobalLock lock;
 
-	if (!p_dir.is_abs_path()) {
-		p_dir = get_current_dir().plus_file(p_dir);
-	}
-	const String given = p_dir;
-	p_dir = fix_path(p_dir);
-	if (path_escapes_user_dir(given, p_dir)) {
+	if (!resolve_path(p_dir)) {
 		return false;
 	}
 
@@ -265,17 +259,7 @@ uint64_t DirAccessUnix::get_space_left() {
 }
 
 Error DirAccessUnix::rename(String p_from, String p_to) {
-	if (!p_from.is_abs_path()) {
-		p_from = get_current_dir().plus_file(p_from);
-	}
-	const String given_from = p_from;
-	p_from = fix_path(p_from);
-	if (!p_to.is_abs_path()) {
-		p_to = get_current_dir().plus_file(p_to);
-	}
-	const String given_to = p_to;
-	p_to = fix_path(p_to);
-	if (path_escapes_user_dir(given_from, p_from) || path_escapes_user_dir(given_to, p_to)) {
+	if (!resolve_path(p_from) || !resolve_path(p_to)) {
 		return FAILED;
 	}
 
@@ -283,12 +267,7 @@ Error DirAccessUnix::rename(String p_from, String p_to) {
 }
 
 Error DirAccessUnix::remove(String p_name) {
-	if (!p_name.is_abs_path()) {
-		p_name = get_current_dir().plus_file(p_name);
-	}
-	const String given = p_name;
-	p_name = fix_path(p_name);
-	if (path_escapes_user_dir(given, p_name)) {
+	if (!resolve_path(p_name)) {
 		return FAILED;
 	}
 

@@ -19,6 +19,9 @@ class DirAccessUnix : public DirAccess {
 	String get_root() const;
 	// The drive list: HOME and the desktop's bookmarked folders, sorted.
 	Vector<String> collect_drives() const;
+	// Makes the path absolute against the current directory and fixes its
+	// prefix; false when a "user://" path would leave the user data directory.
+	bool resolve_path(String &r_path);
 
 public:
 	static DirAccess *create_unix();

@@ -100,6 +100,10 @@ public:
 		ClassDB::bind_native_method("echo", &MBTarget::echo);
 		ClassDB::bind_native_method("level", &MBTarget::level);
 		ClassDB::bind_vararg_method<MBTarget>("count_args", &MBTarget::count_args, MethodDescriptor("count_args", PropertyInfo(Variant::STRING, "first")));
+		Vector<Variant> defaults;
+		defaults.push_back("a");
+		defaults.push_back("b");
+		ClassDB::bind_vararg_method<MBTarget>("count_args_defaulted", &MBTarget::count_args, MethodDescriptor(), defaults);
 	}
 };
 
@@ -334,6 +338,12 @@ TEST_F(MethodBindTest, VariadicBindersPassTheCallThrough) {
 	EXPECT_EQ(count_args->get_argument_count(), 1);
 	EXPECT_EQ(count_args->get_default_count(), 0);
 	EXPECT_EQ(count_args->get_owner_class(), "MBTarget");
+	// Variadic defaults are kept in the order given, not reversed.
+	MethodBind *defaulted = bind("count_args_defaulted");
+	ASSERT_NE(defaulted, nullptr);
+	ASSERT_EQ(defaulted->get_default_count(), 2);
+	EXPECT_EQ(defaulted->get_default_arguments()[0], Variant("a"));
+	EXPECT_EQ(defaulted->get_default_arguments()[1], Variant("b"));
 
 	Variant::CallError error;
 	EXPECT_EQ(call(count_args, target, { 1, 2, 3 }, error), Variant(3));
