@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+// A failed allocation must come back as null for the allocator's own tests,
+// also under the address sanitizer, which otherwise aborts on it.
+extern "C" __attribute__((used)) const char *__asan_default_options() {
+	return "allocator_may_return_null=1";
+}
+
 int main(int argc, char **argv) {
 	testing::InitGoogleTest(&argc, argv);
 	// Death tests fork; the thread-safe style re-executes the binary so the
