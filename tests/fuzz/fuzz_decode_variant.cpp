@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the value decoder. Whatever it accepts must encode
-// to a length that decodes again to the same text form.
+// again (objects by id) to bytes that decode with exactly their length.
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		abort();
 	}
 	int len = 0;
-	if (encode_variant(value, nullptr, len, true) != OK) {
+	if (encode_variant(value, nullptr, len, false) != OK) {
 		return 0;
 	}
-	std::vector<uint8_t> bytes(size_t(len));
+	std::vector<uint8_t> bytes(static_cast<size_t>(len));
 	int written = 0;
-	if (encode_variant(value, bytes.data(), written, true) != OK || written != len) {
+	if (encode_variant(value, bytes.data(), written, false) != OK || written != len) {
 		abort();
 	}
 	Variant again;

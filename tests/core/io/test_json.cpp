@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -206,6 +207,30 @@ const struct {
 	{ "y_structure_whitespace_array.json", "[]" },
 };
 
+// The conformance files lie beside the source tree: found through
+// ORVIK_SOURCE_DIR, or else as the nearest directory above the working one
+// that holds the test sources.
+std::string conformance_dir() {
+	std::string source;
+	if (const char *env = getenv("ORVIK_SOURCE_DIR")) {
+		source = env;
+	} else {
+		char cwd[4096];
+		if (getcwd(cwd, sizeof(cwd))) {
+			std::string dir = cwd;
+			while (!dir.empty()) {
+				if (access((dir + "/tests/test_main.cpp").c_str(), F_OK) == 0) {
+					source = dir;
+					break;
+				}
+				size_t slash = dir.rfind('/');
+				dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+			}
+		}
+	}
+	return source + "/../shared/testdata/json-test-suite/test_parsing/";
+}
+
 } // namespace
 
 TEST(JSON, ParseErrors) {
@@ -341,11 +366,7 @@ TEST(JSON, Print) {
 }
 
 TEST(JSON, ConformanceSuiteNeverCrashes) {
-	const char *source = getenv("ORVIK_SOURCE_DIR");
-	if (!source) {
-		GTEST_SKIP() << "ORVIK_SOURCE_DIR is not set";
-	}
-	std::string dir = std::string(source) + "/../shared/testdata/json-test-suite/test_parsing/";
+	std::string dir = conformance_dir();
 	DIR *handle = opendir(dir.c_str());
 	if (!handle) {
 		GTEST_SKIP() << "conformance data not found";
@@ -374,11 +395,7 @@ TEST(JSON, ConformanceSuiteNeverCrashes) {
 }
 
 TEST(JSON, ConformanceSuite) {
-	const char *source = getenv("ORVIK_SOURCE_DIR");
-	if (!source) {
-		GTEST_SKIP() << "ORVIK_SOURCE_DIR is not set";
-	}
-	std::string dir = std::string(source) + "/../shared/testdata/json-test-suite/test_parsing/";
+	std::string dir = conformance_dir();
 	if (!std::ifstream(dir + conformance_values[0].file)) {
 		GTEST_SKIP() << "conformance data not found";
 	}
