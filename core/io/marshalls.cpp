@@ -8,6 +8,7 @@
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
 #include "core/method_bind.h"
+#include "core/method_bind_ext.inc"
 #include "core/node_path.h"
 #include "core/object.h"
 #include "core/pool_vector.h"
@@ -34,41 +35,6 @@
 #define SFAIL(m_cond, m_err) _MFAIL_COND("_decode_string", m_cond, m_err)
 
 namespace {
-
-// Binds a getter or setter of the id holder.
-class ObjectIdBind : public MethodBind {
-	bool setter;
-
-public:
-	explicit ObjectIdBind(bool p_setter) :
-			setter(p_setter) {}
-	String get_owner_class() const override { return "EncodedObjectAsID"; }
-	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
-		r_error.error = Variant::CallError::CALL_OK;
-		EncodedObjectAsID *holder = static_cast<EncodedObjectAsID *>(p_object);
-		if (!setter) {
-			if (p_arg_count > 0) {
-				r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-				r_error.argument = 0;
-				return Variant();
-			}
-			return uint64_t(holder->get_object_id());
-		}
-		if (p_arg_count != 1) {
-			r_error.error = p_arg_count < 1 ? Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS : Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-			r_error.argument = 1;
-			return Variant();
-		}
-		if (!Variant::can_convert(p_args[0]->get_type(), Variant::INT)) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::INT;
-			return Variant();
-		}
-		holder->set_object_id(ObjectID(uint64_t(*p_args[0])));
-		return Variant();
-	}
-};
 
 Error _decode_string(const uint8_t *&buf, int &len, int *r_len, String &r_string) {
 	SFAIL(len < 4, ERR_INVALID_DATA);
@@ -140,12 +106,6 @@ Error _decode_real_pool(const uint8_t *&buf, int count, Variant &r_variant, void
 	return OK;
 }
 
-// Creates an object of a registered class by name. The class database does
-// not create objects by name yet, so no full-form object can be rebuilt.
-Object *_instance_class(const String &) {
-	return nullptr;
-}
-
 // Releases an object made for a full-form value that failed to decode.
 void _free_decoded(Object *p_object) {
 	if (Reference *ref = object_cast<Reference>(p_object)) {
@@ -207,8 +167,8 @@ Error _encode_nested(const Variant &p_value, uint8_t *&buf, int &r_len, bool p_f
 } // namespace
 
 void EncodedObjectAsID::register_bindings() {
-	ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, memnew(ObjectIdBind(true)), "set_object_id", Vector<Variant>());
-	ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, memnew(ObjectIdBind(false)), "get_object_id", Vector<Variant>());
+	ClassDB::bind_native_method("set_object_id", &EncodedObjectAsID::set_object_id);
+	ClassDB::bind_native_method("get_object_id", &EncodedObjectAsID::get_object_id);
 	ClassDB::add_property("EncodedObjectAsID", PropertyInfo(Variant::INT, "object_id"), "set_object_id", "get_object_id");
 }
 
@@ -439,7 +399,7 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 				if (class_name.empty()) {
 					r_variant = static_cast<Object *>(nullptr);
 				} else {
-					Object *obj = _instance_class(class_name);
+					Object *obj = ClassDB::instance(StringName(class_name));
 					DFAIL(!obj, ERR_UNAVAILABLE);
 					if (unlikely(len < 4)) {
 						report_error("decode_variant", _MARSHALLS_FILE, __LINE__, "Condition \"len < 4\" is true. Returned: ERR_INVALID_DATA");

@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/array.h"
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
@@ -290,9 +291,19 @@ TEST(Marshalls, Objects) {
 	ASSERT_EQ(decode(null_full, back, nullptr, true), OK);
 	EXPECT_EQ(static_cast<Object *>(back), nullptr);
 
+	// Full form: class name, stored properties (the id, then the script slot
+	// every object has), each name and value.
+	ClassDB::register_class<EncodedObjectAsID>();
 	std::vector<uint8_t> full = encode(Variant(held), true);
-	EXPECT_EQ(decode_uint32(full.data()), 0x11u);
-	EXPECT_EQ(decode_uint32(&full[4]), 17u);
+	std::vector<uint8_t> expected = words({ 0x11, 17, 0x6F636E45, 0x4F646564, 0x63656A62, 0x49734174, 0x44, 2, 9, 0x656A626F, 0x695F7463, 0x64, 2, 77, 6, 0x69726373, 0x7470, 0x11, 0 });
+	EXPECT_EQ(full, expected);
+	int used = 0;
+	ASSERT_EQ(decode(full, back, &used, true), OK);
+	EXPECT_EQ(used, int(full.size()));
+	Ref<EncodedObjectAsID> rebuilt = back;
+	ASSERT_TRUE(rebuilt.is_valid());
+	EXPECT_NE(rebuilt.ptr(), held.ptr());
+	EXPECT_EQ(rebuilt->get_object_id(), 77u);
 
 	QuietReports quiet;
 	ReportCapture capture;
@@ -300,6 +311,11 @@ TEST(Marshalls, Objects) {
 	EXPECT_TRUE(capture.has_error("Condition \"!p_allow_objects\" is true. Returned: ERR_UNAUTHORIZED"));
 	EXPECT_EQ(decode(words({ 0x11, 4, 0x656E6F4E }), back, nullptr, true), ERR_UNAVAILABLE);
 	EXPECT_TRUE(capture.has_error("Condition \"!obj\" is true. Returned: ERR_UNAVAILABLE"));
+	// A property cut short fails; the half-built object is released.
+	std::vector<uint8_t> cut(full.begin(), full.end() - 4);
+	Variant kept = 3;
+	EXPECT_EQ(decode(cut, kept, nullptr, true), ERR_INVALID_DATA);
+	EXPECT_TRUE(kept == Variant(3));
 }
 
 TEST(Marshalls, MalformedInputFails) {
