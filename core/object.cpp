@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/message_queue.h"
 #include "core/node_path.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -629,4 +630,39 @@ void ObjectDB::cleanup() {
 	}
 	instances.clear();
 	live_objects.clear();
+}
+
+// Deferred calls and sets.
+
+void Object::call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL(queue);
+	queue->push_call(this, p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+}
+
+Variant Object::call_deferred_bind(const Variant **p_args, int p_arg_count, Variant::CallError &r_error) {
+	if (p_arg_count < 1) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL_V(queue, Variant());
+	StringName method = *p_args[0];
+	queue->push_call(get_instance_id(), method, &p_args[1], p_arg_count - 1, true);
+	return Variant();
+}
+
+void Object::set_deferred(const StringName &p_property, const Variant &p_value) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL(queue);
+	queue->push_set(get_instance_id(), p_property, p_value);
 }

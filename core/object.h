@@ -340,6 +340,15 @@ public:
 	Variant call_from_script(const Variant **p_args, int p_arg_count, Variant::CallError &r_error);
 	bool has_method(const StringName &p_method) const;
 
+	// Deferred work: queued on the message queue and run at its next flush,
+	// if this object still exists then.
+	// Passes the arguments before the first NIL; failures are not reported.
+	void call_deferred(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// The script form "call_deferred": the method name first, then its
+	// arguments; a failure of the later call is reported.
+	Variant call_deferred_bind(const Variant **p_args, int p_arg_count, Variant::CallError &r_error);
+	void set_deferred(const StringName &p_property, const Variant &p_value);
+
 	// Runs the class chain's handlers (base first, or most derived first when
 	// reversed), then the script instance's.
 	void notification(int p_what, bool p_reversed = false);
