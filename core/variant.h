@@ -375,7 +375,9 @@ public:
 		p_variant.type = NIL;
 	}
 
-	_FORCE_INLINE_ Variant() {}
+	// The payload is zeroed so that copying or moving a Nil value never reads
+	// indeterminate bytes; it costs two stores.
+	_FORCE_INLINE_ Variant() { memset(&_data, 0, sizeof(_data)); }
 
 	_FORCE_INLINE_ Variant(bool p_bool) :
 			type(BOOL) { _data._bool = p_bool; }
