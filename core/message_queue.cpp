@@ -161,8 +161,7 @@ void MessageQueue::dump_usage() {
 	}
 }
 
-// The text of a failed call: "'Class::method': " and what went wrong.
-static String _call_error_text(Object *p_target, const StringName &p_method, const Variant **p_args, int p_arg_count, const Variant::CallError &p_error) {
+String Variant::get_call_error_text(Object *p_target, const StringName &p_method, const Variant **p_args, int p_arg_count, const Variant::CallError &p_error) {
 	if (p_error.error == Variant::CallError::CALL_OK) {
 		return "Call OK";
 	}
@@ -202,7 +201,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_method, 
 	Variant::CallError error;
 	p_target->call(p_method, argptrs, p_arg_count, error);
 	if (p_show_error && error.error != Variant::CallError::CALL_OK) {
-		report_error("_call_function", "core/message_queue", __LINE__, "Error calling deferred method: " + _call_error_text(p_target, p_method, argptrs, p_arg_count, error) + ".");
+		report_error("_call_function", "core/message_queue", __LINE__, "Error calling deferred method: " + Variant::get_call_error_text(p_target, p_method, argptrs, p_arg_count, error) + ".");
 	}
 }
 

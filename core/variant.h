@@ -202,6 +202,8 @@ private:
 public:
 	_FORCE_INLINE_ Type get_type() const { return type; }
 	static String get_type_name(Variant::Type p_type);
+	// The text of a failed call: "'Class::method': " and what went wrong.
+	static String get_call_error_text(Object *p_target, const StringName &p_method, const Variant **p_args, int p_arg_count, const CallError &p_error);
 	// Whether a value of one type converts to the other (the loose table
 	// of one-argument construction).
 	static bool can_convert(Type p_type_from, Type p_type_to);
