@@ -50,14 +50,15 @@ public:
 
 	Variant act(const Variant **p_args, int p_arg_count, Variant::CallError &r_error) {
 		record(p_args, p_arg_count, r_error);
+		if (connect_source) {
+			connect_source->connect("fired", connect_target, "record");
+			connect_source = nullptr;
+		}
+		// Last: the victim may be this object.
 		if (to_free) {
 			Object *victim = to_free;
 			to_free = nullptr;
 			memdelete(victim);
-		}
-		if (connect_source) {
-			connect_source->connect("fired", connect_target, "record");
-			connect_source = nullptr;
 		}
 		return Variant();
 	}
