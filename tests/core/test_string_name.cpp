@@ -219,7 +219,8 @@ struct LineCapture : public Logger {
 };
 
 void cleanup_with_held_names(bool p_verbose) {
-	// Only the two names below may be held: release the start-up ones.
+	// Only the two names below may be held: release the tables that hold
+	// names for the whole run first.
 	unregister_variant_methods();
 	CoreStringNames::destroy();
 	LineCapture *lines = memnew(LineCapture);

@@ -126,6 +126,19 @@ TEST(VariantCallString, EraseChangesTheReceiverAndStoresNothing) {
 	EXPECT_EQ(String(shared), "hello");
 }
 
+TEST(VariantCallString, TheResultMayReplaceTheReceiver) {
+	Variant self = "abc";
+	Variant::CallError error;
+	self.call_ptr("length", nullptr, 0, &self, error);
+	EXPECT_EQ(self.get_type(), Variant::INT);
+	EXPECT_EQ(int(self), 3);
+
+	Variant text = "hello";
+	const Variant *args[] = { &text };
+	text.call_ptr("plus_file", args, 1, &text, error);
+	EXPECT_EQ(String(text), "hello/hello");
+}
+
 TEST(VariantCallString, HashesAndDigests) {
 	check_cases({
 			{ "", "hash", {}, int64_t(5381) },
