@@ -206,6 +206,8 @@ public:
 	// Whether a value of one type converts to the other (the loose table
 	// of one-argument construction).
 	static bool can_convert(Type p_type_from, Type p_type_to);
+	// The narrower table a script analyser uses for declared parameters.
+	static bool can_convert_strictly(Type p_type_from, Type p_type_to);
 
 	// Whether the value is its type's zero (false, 0, empty, identity...).
 	bool is_zero_value() const;
@@ -284,6 +286,8 @@ public:
 	static bool has_constant(Type p_type, const StringName &p_name);
 	static Variant get_constant_value(Type p_type, const StringName &p_name, bool *r_valid = nullptr);
 	static void get_constants_for_type(Type p_type, List<StringName> *p_constants);
+	// The one-line text of a failed call: "'Class::method': " and the cause.
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error);
 
 	// Blends two values by a weight (0 gives a, 1 gives b).
 	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
@@ -499,6 +503,10 @@ static_assert(sizeof(Variant) == 24, "a Variant is a 32-bit tag and a 16-byte pa
 Array convert_to_array(const Variant &p_variant);
 PoolVector<Vector2> convert_to_pool_vector2_array(const Variant &p_variant);
 PoolVector<Vector3> convert_to_pool_vector3_array(const Variant &p_variant);
+
+// Formats a text with the leading non-Nil values (printf-style); a bad
+// format reports and gives the empty text.
+String vformat(const String &p_text, const Variant &p_value1 = Variant(), const Variant &p_value2 = Variant(), const Variant &p_value3 = Variant(), const Variant &p_value4 = Variant(), const Variant &p_value5 = Variant());
 
 // Fill and empty the built-in method table: once at start-up, once at exit.
 void register_variant_methods();

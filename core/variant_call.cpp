@@ -8,6 +8,7 @@
 #include "core/math/transform_2d.h"
 #include "core/object.h"
 #include "core/os/memory.h"
+#include "core/reference.h"
 #include "core/variant.h"
 #include "core/variant_call_registry.h"
 #include "core/variant_internal.h"
@@ -530,4 +531,49 @@ void Variant::get_constants_for_type(Variant::Type p_type, List<StringName> *p_c
 	for (const Map<StringName, Variant>::Element *e = table.variant_value.front(); e; e = e->next()) {
 		p_constants->push_back(e->key());
 	}
+}
+
+// Call error text.
+
+String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error) {
+	String error_text;
+	switch (p_error.error) {
+		case CallError::CALL_OK:
+			return "Call OK";
+		case CallError::CALL_ERROR_METHOD_NOT_FOUND:
+			error_text = "Method not found.";
+			break;
+		case CallError::CALL_ERROR_INVALID_ARGUMENT: {
+			String from;
+			if (p_argptrs && p_error.argument >= 0 && p_error.argument < p_argcount) {
+				from = get_type_name(p_argptrs[p_error.argument]->get_type());
+			} else {
+				from = "[missing argptr, type unknown]";
+			}
+			error_text = "Cannot convert argument " + String::from_int(p_error.argument + 1) + " from " + from + " to " + get_type_name(p_error.expected) + ".";
+		} break;
+		case CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+		case CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			error_text = "Method expected " + String::from_int(p_error.argument) + " arguments, but called with " + String::from_int(p_argcount) + ".";
+			break;
+		case CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			error_text = "Instance is null";
+			break;
+	}
+
+	// The class, and the file of an attached script resource.
+	String class_name;
+	if (p_base) {
+		class_name = p_base->get_class();
+		Object *script = p_base->get_script().get();
+		if (script && script->is_class("Resource")) {
+			static const StringName get_path_name("get_path");
+			CallError path_error;
+			const String path = script->call(get_path_name, nullptr, 0, path_error);
+			if (path_error.error == CallError::CALL_OK && path.is_resource_path()) {
+				class_name += "(" + path.get_file() + ")";
+			}
+		}
+	}
+	return "'" + class_name + "::" + String(p_method) + "': " + error_text;
 }

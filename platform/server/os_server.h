@@ -33,7 +33,6 @@ public:
 	void delete_main_loop() override;
 	void finalize() override;
 
-
 	Vector2 get_mouse_position() const override;
 	int get_mouse_button_state() const override;
 	void set_window_title(const String &p_title) override;
