@@ -1,3 +1,4 @@
+#include "core/class_db.h"
 #include "core/engine.h"
 #include "platform/server/api_placeholders.h"
 
