@@ -4,6 +4,7 @@
 #include "core/hash_map.h"
 #include "core/map.h"
 #include "core/os/os.h"
+#include "core/string_name.h"
 #include "core/ustring.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +92,48 @@ void BM_StdUnorderedMapFindString(benchmark::State &state) {
 }
 BENCHMARK(BM_StdUnorderedMapFindString)->Arg(1000)->Arg(100000);
 
+// Interned names: both maps hash through the name's stored hash and compare
+// names by identity.
+struct StringNameStdHash {
+	size_t operator()(const StringName &p_name) const { return p_name.hash(); }
+};
+
+std::vector<StringName> name_keys(int p_n) {
+	std::vector<StringName> keys;
+	for (const std::string &k : string_keys(p_n)) {
+		keys.push_back(StringName(String(k.c_str())));
+	}
+	return keys;
+}
+
+void BM_HashMapFindStringName(benchmark::State &state) {
+	std::vector<StringName> keys = name_keys(int(state.range(0)));
+	HashMap<StringName, int> map;
+	for (const StringName &k : keys) {
+		map[k] = 1;
+	}
+	size_t i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(map.getptr(keys[i]));
+		i = (i + 1) % keys.size();
+	}
+}
+BENCHMARK(BM_HashMapFindStringName)->Arg(100)->Arg(1000)->Arg(100000);
+
+void BM_StdUnorderedMapFindStringName(benchmark::State &state) {
+	std::vector<StringName> keys = name_keys(int(state.range(0)));
+	std::unordered_map<StringName, int, StringNameStdHash> map;
+	for (const StringName &k : keys) {
+		map[k] = 1;
+	}
+	size_t i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(map.find(keys[i]));
+		i = (i + 1) % keys.size();
+	}
+}
+BENCHMARK(BM_StdUnorderedMapFindStringName)->Arg(100)->Arg(1000)->Arg(100000);
+
 void BM_MapFind(benchmark::State &state) {
 	std::vector<int> keys = shuffled_keys(int(state.range(0)));
 	Map<int, int> map;
@@ -153,6 +196,7 @@ BENCHMARK(BM_StdMapInsertErase)->Arg(10000);
 
 int main(int argc, char **argv) {
 	OS os;
+	StringName::setup();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;

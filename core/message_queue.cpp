@@ -161,34 +161,6 @@ void MessageQueue::dump_usage() {
 	}
 }
 
-// The text of a failed call: "'Class::method': " and what went wrong.
-static String _call_error_text(Object *p_target, const StringName &p_method, const Variant **p_args, int p_arg_count, const Variant::CallError &p_error) {
-	if (p_error.error == Variant::CallError::CALL_OK) {
-		return "Call OK";
-	}
-	String text = "'" + (p_target ? p_target->get_class() : String()) + "::" + String(p_method) + "': ";
-	switch (p_error.error) {
-		case Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND:
-			return text + "Method not found.";
-		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
-			String from;
-			if (p_args && p_error.argument >= 0 && p_error.argument < p_arg_count) {
-				from = " from " + Variant::get_type_name(p_args[p_error.argument]->get_type()) + " to ";
-			} else {
-				from = " from [missing argptr, type unknown] to ";
-			}
-			return text + "Cannot convert argument " + String::from_int(p_error.argument + 1) + from + Variant::get_type_name(p_error.expected) + ".";
-		}
-		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
-			return text + "Method expected " + String::from_int(p_error.argument) + " arguments, but called with " + String::from_int(p_arg_count) + ".";
-		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
-			return text + "Instance is null";
-		default:
-			return text;
-	}
-}
-
 void MessageQueue::_call_function(Object *p_target, const StringName &p_method, const Variant *p_args, int p_arg_count, bool p_show_error) {
 	const Variant **argptrs = nullptr;
 	if (p_arg_count) {
@@ -202,7 +174,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_method, 
 	Variant::CallError error;
 	p_target->call(p_method, argptrs, p_arg_count, error);
 	if (p_show_error && error.error != Variant::CallError::CALL_OK) {
-		report_error("_call_function", "core/message_queue", __LINE__, "Error calling deferred method: " + _call_error_text(p_target, p_method, argptrs, p_arg_count, error) + ".");
+		report_error("_call_function", "core/message_queue", __LINE__, "Error calling deferred method: " + Variant::get_call_error_text(p_target, p_method, argptrs, p_arg_count, error) + ".");
 	}
 }
 

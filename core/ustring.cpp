@@ -190,6 +190,64 @@ bool String::operator<(const String &p_other) const {
 	}
 }
 
+int String::casecmp_to(const String &p_other) const {
+	if (empty() && p_other.empty()) {
+		return 0;
+	}
+	if (empty()) {
+		return -1;
+	}
+	if (p_other.empty()) {
+		return 1;
+	}
+	const CharType *a = char_ptr();
+	const CharType *b = p_other.char_ptr();
+	while (true) {
+		if (*b == 0) {
+			return *a ? 1 : 0;
+		}
+		if (*a == 0) {
+			return -1;
+		}
+		if (*a < *b) {
+			return -1;
+		}
+		if (*a > *b) {
+			return 1;
+		}
+		a++;
+		b++;
+	}
+}
+
+String String::repeat(int p_count) const {
+	if (p_count < 0) {
+		report_error("repeat", "core/ustring", __LINE__, "Condition \"p_count < 0\" is true. Returned: \"\"");
+		return String();
+	}
+	const int len = length();
+	if (p_count == 0 || len == 0) {
+		return String();
+	}
+	// The result's length must fit the 32-bit count, terminator included.
+	if (int64_t(len) * p_count >= INT32_MAX) {
+		report_error("repeat", "core/ustring", __LINE__, "Condition \"length() * p_count >= INT32_MAX\" is true. Returned: \"\"");
+		return String();
+	}
+	String result;
+	const int total = len * p_count;
+	if (result.resize(total + 1) != OK) {
+		return String();
+	}
+	CharType *dst = result.ptrw();
+	const CharType *src = ptr();
+	for (int i = 0; i < p_count; i++) {
+		memcpy(dst + i * len, src, sizeof(CharType) * len);
+	}
+	dst[total] = 0;
+	return result;
+}
+
 int String::nocasecmp_to(const String &p_other) const {
 	if (empty() && p_other.empty()) {
 		return 0;

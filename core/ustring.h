@@ -140,6 +140,8 @@ public:
 	bool operator<(const String &p_other) const;
 	bool operator<=(const String &p_other) const { return *this < p_other || *this == p_other; }
 	// -1, 0 or 1 comparing the texts folded to upper case.
+	// Three-way comparison of the character codes: -1, 0 or 1.
+	int casecmp_to(const String &p_other) const;
 	int nocasecmp_to(const String &p_other) const;
 	// -1, 0 or 1 comparing case-insensitively with digit runs by value and
 	// leading dots first.
@@ -201,6 +203,10 @@ public:
 	// Trimming and clean-up. Whitespace is every code of 32 and below.
 	String strip_edges(bool p_left = true, bool p_right = true) const;
 	String rstrip(const String &p_chars) const;
+	// Drops the leading characters that occur in p_chars.
+	String lstrip(const String &p_chars) const;
+	// The text p_count times over; a negative count reports and gives "".
+	String repeat(int p_count) const;
 	String strip_escapes() const;
 	String trim_prefix(const String &p_prefix) const;
 	String trim_suffix(const String &p_suffix) const;
@@ -239,6 +245,8 @@ public:
 	bool is_valid_float() const;
 	bool is_valid_hex_number(bool p_with_prefix) const;
 	bool is_valid_identifier() const;
+	// Not empty, no surrounding blanks and none of : / \ ? * " | % < >.
+	bool is_valid_filename() const;
 
 	// Formatting and case conversion.
 	// Digits of the number in the base (2 to 36), letters from "a", or from
@@ -293,6 +301,7 @@ public:
 	// Digests of the UTF-8 form, as lower-case hex or as bytes.
 	String md5_text() const;
 	String sha256_text() const;
+	String sha1_text() const;
 	Vector<uint8_t> md5_buffer() const;
 	Vector<uint8_t> sha1_buffer() const;
 	Vector<uint8_t> sha256_buffer() const;

@@ -604,6 +604,12 @@ String String::sha256_text() const {
 	return hex_text(digest, 32);
 }
 
+String String::sha1_text() const {
+	uint8_t digest[20];
+	sha1_of(encode_utf8(), digest);
+	return hex_text(digest, 20);
+}
+
 Vector<uint8_t> String::md5_buffer() const {
 	uint8_t digest[16];
 	md5_of(encode_utf8(), digest);

@@ -35,6 +35,23 @@ bool String::is_abs_path() const {
 	return len > 1 && find_drive_marker(*this) != -1;
 }
 
+bool String::is_valid_filename() const {
+	if (empty() || strip_edges() != *this) {
+		return false;
+	}
+	static const char forbidden[] = ":/\\?*\"|%<>";
+	const CharType *src = ptr();
+	const int len = length();
+	for (int i = 0; i < len; i++) {
+		for (const char *f = forbidden; *f; f++) {
+			if (src[i] == CharType(*f)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 bool String::is_resource_path() const {
 	return begins_with("res://") && find("::") == -1;
 }

@@ -582,6 +582,34 @@ String String::strip_edges(bool p_left, bool p_right) const {
 	return end > begin ? substr(begin, end - begin) : String();
 }
 
+String String::lstrip(const String &p_chars) const {
+	const int len = length();
+	if (len == 0) {
+		return String();
+	}
+	const CharType *src = ptr();
+	const CharType *chars = p_chars.ptr();
+	const int chars_len = p_chars.length();
+	int begin = 0;
+	while (begin < len) {
+		bool strip = false;
+		for (int i = 0; i < chars_len; i++) {
+			if (chars[i] == src[begin]) {
+				strip = true;
+				break;
+			}
+		}
+		if (!strip) {
+			break;
+		}
+		begin++;
+	}
+	if (begin == 0) {
+		return *this;
+	}
+	return begin == len ? String() : substr(begin);
+}
+
 String String::rstrip(const String &p_chars) const {
 	int len = length();
 	if (len == 0 || p_chars.empty()) {

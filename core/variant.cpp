@@ -247,6 +247,87 @@ bool Variant::can_convert(Variant::Type p_type_from, Variant::Type p_type_to) {
 	return uint32_t(p_type_from) < uint32_t(VARIANT_MAX) && (accepted & bit(p_type_from));
 }
 
+bool Variant::can_convert_strictly(Variant::Type p_type_from, Variant::Type p_type_to) {
+	if (p_type_from == p_type_to) {
+		return true;
+	}
+	if (p_type_to == NIL) {
+		return true;
+	}
+	if (p_type_from == NIL) {
+		return p_type_to == OBJECT;
+	}
+	auto bit = [](Type t) { return uint32_t(1) << t; };
+	uint32_t accepted = 0;
+	switch (p_type_to) {
+		case BOOL:
+			accepted = bit(INT) | bit(REAL);
+			break;
+		case INT:
+			accepted = bit(BOOL) | bit(REAL);
+			break;
+		case REAL:
+			accepted = bit(BOOL) | bit(INT);
+			break;
+		case STRING:
+			accepted = bit(NODE_PATH);
+			break;
+		case TRANSFORM2D:
+			accepted = bit(TRANSFORM);
+			break;
+		case QUAT:
+			accepted = bit(BASIS);
+			break;
+		case BASIS:
+			accepted = bit(QUAT) | bit(VECTOR3);
+			break;
+		case TRANSFORM:
+			accepted = bit(TRANSFORM2D) | bit(QUAT) | bit(BASIS);
+			break;
+		case COLOR:
+			accepted = bit(STRING) | bit(INT);
+			break;
+		case NODE_PATH:
+			accepted = bit(STRING);
+			break;
+		case _RID:
+			accepted = bit(OBJECT);
+			break;
+		case ARRAY:
+			accepted = bit(POOL_BYTE_ARRAY) | bit(POOL_INT_ARRAY) | bit(POOL_REAL_ARRAY) | bit(POOL_STRING_ARRAY) |
+					   bit(POOL_VECTOR2_ARRAY) | bit(POOL_VECTOR3_ARRAY) | bit(POOL_COLOR_ARRAY);
+			break;
+		case POOL_BYTE_ARRAY:
+		case POOL_INT_ARRAY:
+		case POOL_REAL_ARRAY:
+		case POOL_STRING_ARRAY:
+		case POOL_VECTOR2_ARRAY:
+		case POOL_VECTOR3_ARRAY:
+		case POOL_COLOR_ARRAY:
+			accepted = bit(ARRAY);
+			break;
+		default:
+			return false;
+	}
+	return uint32_t(p_type_from) < uint32_t(VARIANT_MAX) && (accepted & bit(p_type_from));
+}
+
+String vformat(const String &p_text, const Variant &p_value1, const Variant &p_value2, const Variant &p_value3, const Variant &p_value4, const Variant &p_value5) {
+	// The values up to the first Nil.
+	const Variant *values[5] = { &p_value1, &p_value2, &p_value3, &p_value4, &p_value5 };
+	Array args;
+	for (const Variant *value : values) {
+		if (value->get_type() == Variant::NIL) {
+			break;
+		}
+		args.push_back(*value);
+	}
+	bool error = false;
+	const String formatted = p_text.printf_format(args, &error);
+	ERR_FAIL_COND_V(error, String());
+	return formatted;
+}
+
 // Construction, copying and release.
 
 Variant::Variant(const char *p_cstring) :

@@ -36,6 +36,7 @@ struct Transform;
 class IP_Address;
 class Object;
 struct PropertyInfo;
+struct MethodDescriptor;
 
 typedef PoolVector<uint8_t> PoolByteArray;
 typedef PoolVector<int> PoolIntArray;
@@ -205,6 +206,8 @@ public:
 	// Whether a value of one type converts to the other (the loose table
 	// of one-argument construction).
 	static bool can_convert(Type p_type_from, Type p_type_to);
+	// The narrower table a script analyser uses for declared parameters.
+	static bool can_convert_strictly(Type p_type_from, Type p_type_to);
 
 	// Whether the value is its type's zero (false, 0, empty, identity...).
 	bool is_zero_value() const;
@@ -258,6 +261,33 @@ public:
 	// Appends the value's members (an object's properties, a dictionary's
 	// String keys) as property descriptions.
 	void get_property_list(List<PropertyInfo> *p_list) const;
+
+	// Calls a method by name: an object's own method, or the built-in
+	// method of the value's type. Missing trailing arguments take the
+	// method's defaults; r_ret is written only when the call succeeds.
+	//
+	//     Variant::CallError error;
+	//     const Variant *args[] = { &what };
+	//     Variant at = text.call("find", args, 1, error);
+	void call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error);
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	// Builds a value of a type from zero, one (a conversion) or more
+	// arguments (a registered constructor); strict refuses conversions
+	// that can_convert does not allow.
+	static Variant construct(Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	bool has_method(const StringName &p_method) const;
+	// Appends the built-in methods of the value's type.
+	void get_method_list(List<MethodDescriptor> *p_list) const;
+	static Vector<Variant> get_builtin_method_defaults(Type p_type, const StringName &p_method);
+	static Type get_builtin_method_return_type(Type p_type, const StringName &p_method, bool *r_has_return = nullptr);
+	// Appends the type's constructors, then its one-argument conversions.
+	static void get_constructor_list(Type p_type, List<MethodDescriptor> *p_list);
+	// The named constants of a type; a missing name reads as the int -1.
+	static bool has_constant(Type p_type, const StringName &p_name);
+	static Variant get_constant_value(Type p_type, const StringName &p_name, bool *r_valid = nullptr);
+	static void get_constants_for_type(Type p_type, List<StringName> *p_constants);
+	// The one-line text of a failed call: "'Class::method': " and the cause.
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error);
 
 	// Blends two values by a weight (0 gives a, 1 gives b).
 	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
@@ -473,3 +503,11 @@ static_assert(sizeof(Variant) == 24, "a Variant is a 32-bit tag and a 16-byte pa
 Array convert_to_array(const Variant &p_variant);
 PoolVector<Vector2> convert_to_pool_vector2_array(const Variant &p_variant);
 PoolVector<Vector3> convert_to_pool_vector3_array(const Variant &p_variant);
+
+// Formats a text with the leading non-Nil values (printf-style); a bad
+// format reports and gives the empty text.
+String vformat(const String &p_text, const Variant &p_value1 = Variant(), const Variant &p_value2 = Variant(), const Variant &p_value3 = Variant(), const Variant &p_value4 = Variant(), const Variant &p_value5 = Variant());
+
+// Fill and empty the built-in method table: once at start-up, once at exit.
+void register_variant_methods();
+void unregister_variant_methods();

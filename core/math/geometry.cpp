@@ -4,6 +4,7 @@
 #include "core/math/ear_clipper.h"
 #include "core/math/polygon_partitioner.h"
 #include "core/math/rect2.h"
+#include "core/sort_array.h"
 
 #include "clipper.hpp"
 
@@ -713,4 +714,119 @@ bool Geometry::segment_intersects_triangle(const Vector3 &p_from, const Vector3 
 		return true;
 	}
 	return false;
+}
+
+namespace {
+
+struct AtlasRect {
+	int x = 0;
+	int y = 0;
+	int width = 0;
+	int height = 0;
+	int index = 0;
+};
+
+// Wider rectangles first.
+struct AtlasRectByWidth {
+	bool operator()(const AtlasRect &p_a, const AtlasRect &p_b) const { return p_a.width > p_b.width; }
+};
+
+struct AtlasTrial {
+	Vector<AtlasRect> rects;
+	int max_w = 0;
+	int max_h = 0;
+};
+
+} // namespace
+
+void Geometry::make_atlas(const Vector<Size2i> &p_rects, Vector<Point2i> &r_result, Size2i &r_size) {
+	ERR_FAIL_COND(p_rects.size() == 0);
+	for (int i = 0; i < p_rects.size(); i++) {
+		ERR_FAIL_COND(p_rects[i].width <= 0);
+		ERR_FAIL_COND(p_rects[i].height <= 0);
+	}
+
+	const int count = p_rects.size();
+	Vector<AtlasRect> rects;
+	rects.resize(count);
+	AtlasRect *rw = rects.ptrw();
+	for (int i = 0; i < count; i++) {
+		rw[i].width = p_rects[i].width;
+		rw[i].height = p_rects[i].height;
+		rw[i].index = i;
+	}
+	ArraySorter<AtlasRect, AtlasRectByWidth> sorter;
+	sorter.sort(rw, count);
+
+	const int max_atlas_width = 4096;
+	// No trial could hold the widest rectangle.
+	ERR_FAIL_COND_MSG(rects[0].width > max_atlas_width, "Rectangle is wider than the largest atlas.");
+
+	Vector<AtlasTrial> trials;
+	Vector<int> columns;
+	for (int i = 0; i <= 12; i++) {
+		const int w = 1 << i;
+		if (w < rects[0].width) {
+			continue;
+		}
+		columns.resize(w);
+		int *hmax = columns.ptrw();
+		for (int j = 0; j < w; j++) {
+			hmax[j] = 0;
+		}
+
+		AtlasTrial trial;
+		trial.rects = rects;
+		AtlasRect *tr = trial.rects.ptrw();
+		int ofs = 0;
+		int limit_h = 0;
+		for (int j = 0; j < count; j++) {
+			if (ofs + tr[j].width > w) {
+				ofs = 0;
+			}
+			int from_y = 0;
+			for (int k = 0; k < tr[j].width; k++) {
+				from_y = MAX(from_y, hmax[ofs + k]);
+			}
+			tr[j].x = ofs;
+			tr[j].y = from_y;
+			const int end_h = from_y + tr[j].height;
+			const int end_w = ofs + tr[j].width;
+			if (ofs == 0) {
+				limit_h = end_h;
+			}
+			for (int k = 0; k < tr[j].width; k++) {
+				hmax[ofs + k] = end_h;
+			}
+			trial.max_h = MAX(trial.max_h, end_h);
+			trial.max_w = MAX(trial.max_w, end_w);
+			// Stack the next rectangle on the same columns while the stack
+			// stays within the height of the row's first rectangle.
+			if (ofs == 0 || end_h > limit_h) {
+				ofs += tr[j].width;
+			}
+		}
+		trials.push_back(trial);
+	}
+
+	int best = -1;
+	float best_aspect = 1e20f;
+	for (int i = 0; i < trials.size(); i++) {
+		const float h = next_power_of_2((uint32_t)trials[i].max_h);
+		const float w = next_power_of_2((uint32_t)trials[i].max_w);
+		const float aspect = h > w ? h / w : w / h;
+		if (aspect < best_aspect) {
+			best = i;
+			best_aspect = aspect;
+		}
+	}
+
+	r_result.resize(count);
+	Point2i *res = r_result.ptrw();
+	const AtlasTrial &chosen = trials[best];
+	for (int i = 0; i < count; i++) {
+		const AtlasRect &r = chosen.rects[i];
+		res[r.index] = Point2i(r.x, r.y);
+	}
+	r_size = Size2i((int)(float)chosen.max_w, (int)(float)chosen.max_h);
 }

@@ -10,6 +10,7 @@
 //     if (Geometry::segment_intersects_segment_2d(a0, a1, b0, b1, &hit)) { ... }
 
 #include "core/math/plane.h"
+#include "core/math/rect2.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "core/vector.h"
@@ -123,4 +124,11 @@ public:
 	static bool segment_intersects_cylinder(const Vector3 &p_from, const Vector3 &p_to, real_t p_height, real_t p_radius, Vector3 *r_res = nullptr, Vector3 *r_norm = nullptr, int p_cylinder_axis = 2);
 	// Hit of the segment on triangle a, b, c.
 	static bool segment_intersects_triangle(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2, Vector3 *r_res = nullptr);
+
+	// Packs rectangles into one atlas by scanline stacking, trying every
+	// power-of-two width up to 4096 and keeping the packing whose
+	// power-of-two size is closest to square. Writes one position per
+	// rectangle (in input order) and the used size; on failure reports and
+	// leaves both outputs untouched.
+	static void make_atlas(const Vector<Size2i> &p_rects, Vector<Point2i> &r_result, Size2i &r_size);
 };

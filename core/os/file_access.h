@@ -128,6 +128,10 @@ public:
 
 	// The whole file, empty when it cannot be opened.
 	static Vector<uint8_t> get_file_as_array(const String &p_path);
+	// Digests of the whole file as lower-case hexadecimal text; empty when
+	// the file cannot be opened.
+	static String get_md5(const String &p_path);
+	static String get_sha256(const String &p_path);
 
 	virtual ~FileAccess() {}
 };

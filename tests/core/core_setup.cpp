@@ -6,6 +6,7 @@
 #include "core/core_string_names.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
+#include "core/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@ public:
 		MemoryPool::setup();
 		StringName::setup();
 		CoreStringNames::create();
+		register_variant_methods();
 	}
 	void TearDown() override {
 		// The class records hold binders and names: they go first.
 		ClassDB::cleanup();
+		unregister_variant_methods();
 		if (CoreStringNames::get_singleton()) {
 			CoreStringNames::destroy();
 		}

@@ -5,6 +5,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
+#include "core/variant.h"
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,9 @@ struct LineCapture : public Logger {
 };
 
 void cleanup_with_held_names(bool p_verbose) {
+	// Only the two names below may be held: release the tables that hold
+	// names for the whole run first.
+	unregister_variant_methods();
 	CoreStringNames::destroy();
 	LineCapture *lines = memnew(LineCapture);
 	OS::get_singleton()->add_logger(lines);

@@ -1,0 +1,6 @@
+// Named constants of the built-in value types.
+
+#include "core/variant_call_registry.h"
+
+void register_variant_constants() {
+}
