@@ -11,12 +11,12 @@
 #undef _ERR_REPORT
 #define _ERR_REPORT(m_text) report_error(__FUNCTION__, "core/io/xml_parser", __LINE__, m_text)
 #undef ERR_FAIL_INDEX_V
-#define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                                                     \
-	do {                                                                                                                \
-		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                         \
+#define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                                                         \
+	do {                                                                                                                    \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                             \
 			report_index_error(__FUNCTION__, "core/io/xml_parser", __LINE__, m_index, m_size, _STR(m_index), _STR(m_size)); \
-			return m_retval;                                                                                            \
-		}                                                                                                               \
+			return m_retval;                                                                                                \
+		}                                                                                                                   \
 	} while (0)
 
 namespace {

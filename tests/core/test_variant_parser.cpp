@@ -509,3 +509,39 @@ TEST(VariantWriter, SelfContainingArrayStops) {
 	EXPECT_GE(capture.count(), 1u);
 	a.clear();
 }
+
+namespace {
+
+String encode_as_ext(void *p_userdata, const Ref<Resource> &p_resource) {
+	(*static_cast<int *>(p_userdata))++;
+	return p_resource->get_path().ends_with("b.res") ? String("ExtResource( 1 )") : String();
+}
+
+} // namespace
+
+TEST(VariantWriter, Resources) {
+	ClassDB::register_class<Resource>();
+	Ref<Resource> res;
+	res.instance();
+	res->set_path("res://a.res");
+	EXPECT_EQ(write(res), String("Resource( \"res://a.res\")"));
+
+	Ref<Resource> other;
+	other.instance();
+	other->set_path("res://b.res");
+	int calls = 0;
+	Array both;
+	both.push_back(res);
+	both.push_back(other);
+	String out;
+	variant_text_write_to_string(both, out, &encode_as_ext, &calls);
+	EXPECT_EQ(out, String("[ Resource( \"res://a.res\"), ExtResource( 1 ) ]"));
+	EXPECT_EQ(calls, 2);
+
+	// No path, or a sub-resource path: the object form.
+	Ref<Resource> local;
+	local.instance();
+	EXPECT_TRUE(write(local).begins_with("Object(Resource,"));
+	res->set_path("");
+	other->set_path("");
+}
