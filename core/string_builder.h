@@ -13,13 +13,19 @@
 
 class StringBuilder {
 	uint32_t length = 0;
+	// The vectors grow by doubling; the counts say how much is in use.
 	Vector<String> strings;
 	Vector<const char *> texts;
 	// One entry per append: -1 for the next String piece, else the byte
 	// count of the next text piece.
 	Vector<int32_t> order;
+	int string_count = 0;
+	int text_count = 0;
+	int order_count = 0;
 
 	bool _grow_length(uint64_t p_count);
+	template <class T>
+	static bool _push(Vector<T> &r_vector, int &r_count, const T &p_value);
 
 public:
 	// Empty pieces are not recorded.
