@@ -2,6 +2,7 @@
 
 #include "core/io/logger.h"
 #include "core/os/memory.h"
+#include "core/project_settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -199,6 +200,75 @@ void OS::set_cmdline(const String &p_executable_path, const List<String> &p_args
 
 List<String> OS::get_cmdline_args() const {
 	return cmdline_args;
+}
+
+// Platform base services
+
+bool OS::has_feature(const String &p_feature) {
+	if (p_feature == get_name()) {
+		return true;
+	}
+	static const char *const build_features[] = { "release", "standalone", "64", "x86_64" };
+	for (const char *feature : build_features) {
+		if (p_feature == feature) {
+			return true;
+		}
+	}
+	if (_check_internal_feature_support(p_feature)) {
+		return true;
+	}
+	if (server_feature_test && server_feature_test(p_feature)) {
+		return true;
+	}
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && settings->has_custom_feature(p_feature);
+}
+
+void OS::store_command_line(const char *p_executable_path, const List<String> &p_args) {
+	// One character per byte, taken as unsigned.
+	String path;
+	const int len = p_executable_path ? int(strlen(p_executable_path)) : 0;
+	if (len > 0 && path.resize(len + 1) == OK) {
+		CharType *dst = path.ptrw();
+		for (int i = 0; i < len; i++) {
+			dst[i] = CharType(uint8_t(p_executable_path[i]));
+		}
+		dst[len] = 0;
+	}
+	executable_path = path;
+	cmdline_args.clear();
+	for (const List<String>::Element *E = p_args.front(); E; E = E->next()) {
+		cmdline_args.push_back(E->get());
+	}
+}
+
+void OS::set_clipboard(const String &p_text) {
+	clipboard = p_text;
+}
+
+String OS::get_clipboard() const {
+	return clipboard;
+}
+
+String OS::resource_directory() const {
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->get_resource_path() : String();
+}
+
+void OS::set_keep_screen_on(bool p_enabled) {
+	keep_screen_on = p_enabled;
+}
+
+bool OS::is_keep_screen_on() const {
+	return keep_screen_on;
+}
+
+void OS::set_low_processor_usage_mode(bool p_enabled) {
+	low_processor_usage_mode = p_enabled;
+}
+
+bool OS::is_in_low_processor_usage_mode() const {
+	return low_processor_usage_mode;
 }
 
 String make_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator) {

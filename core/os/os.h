@@ -28,7 +28,16 @@ class OS {
 	String executable_path;
 	List<String> cmdline_args;
 
+	// Platform base services.
+	String clipboard;
+	bool keep_screen_on = true;
+	bool low_processor_usage_mode = false;
+	bool (*server_feature_test)(const String &p_feature) = nullptr;
+
 protected:
+	// The platform's own feature tags ("pc" on the server platform).
+	virtual bool _check_internal_feature_support(const String &p_feature) { return false; }
+
 	// Text taken from standard input ahead of the next line read; that read
 	// returns it in front of the line and clears it.
 	String pending_input;
@@ -155,6 +164,34 @@ public:
 
 	bool is_stdout_verbose() const { return stdout_verbose; }
 	void set_stdout_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
+
+	// Platform base services.
+
+	// Whether the feature tag is active: the platform name, "release",
+	// "standalone", "64", "x86_64", the platform's own tags, the servers'
+	// tags, then the project's custom features. Exact and case-sensitive.
+	bool has_feature(const String &p_feature);
+	// The servers' feature test, set by their registration; null for none.
+	void set_server_feature_test(bool (*p_test)(const String &p_feature)) { server_feature_test = p_test; }
+
+	// Stores the program path (8-bit text, byte by byte; null gives the
+	// empty path) and replaces the stored arguments.
+	void store_command_line(const char *p_executable_path, const List<String> &p_args);
+
+	// The clipboard this process keeps for itself; empty at start.
+	virtual void set_clipboard(const String &p_text);
+	virtual String get_clipboard() const;
+
+	// The directory "res://" stands for, from the project settings.
+	virtual String resource_directory() const;
+
+	// Destroys the current logger chain and keeps the new one.
+	void replace_logger(CompositeLogger *p_logger) { set_logger(p_logger); }
+
+	virtual void set_keep_screen_on(bool p_enabled);
+	virtual bool is_keep_screen_on() const;
+	virtual void set_low_processor_usage_mode(bool p_enabled);
+	virtual bool is_in_low_processor_usage_mode() const;
 
 	// Composes a CompositeLogger around one StdLogger and becomes the singleton.
 	OS();

@@ -1,6 +1,7 @@
 #include "core/core_string_names.h"
 
 #include "core/os/memory.h"
+#include "core/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ TEST(CoreStringNames, MembersAreTheInternedNames) {
 }
 
 TEST(CoreStringNames, DestroyReleasesEveryName) {
+	// The built-in method table holds some of the same names: without it
+	// every name gets its own record.
+	unregister_variant_methods();
 	CoreStringNames::destroy();
 	EXPECT_EQ(CoreStringNames::get_singleton(), nullptr);
 	uint64_t before = Memory::get_allocation_count();
@@ -28,6 +32,7 @@ TEST(CoreStringNames, DestroyReleasesEveryName) {
 	CoreStringNames::destroy();
 	EXPECT_EQ(Memory::get_allocation_count(), before);
 	CoreStringNames::create();
+	register_variant_methods();
 }
 
 } // namespace
