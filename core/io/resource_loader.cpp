@@ -100,9 +100,6 @@ ResourceInteractiveLoaderDefault::~ResourceInteractiveLoaderDefault() {
 
 // ResourceFormatLoader
 
-void ResourceFormatLoader::register_bindings() {
-}
-
 Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
 	Ref<Resource> res = load(p_path, p_original_path, r_error);
 	if (res.is_null()) {

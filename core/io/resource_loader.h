@@ -76,9 +76,6 @@ class ResourceFormatLoader : public Reference {
 	// that overrides neither does not go round between the two.
 	mutable bool forwarding_to_interactive = false;
 
-protected:
-	static void register_bindings();
-
 public:
 	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr);
 	virtual Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr);
