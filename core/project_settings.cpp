@@ -240,18 +240,33 @@ Variant ProjectSettings::property_get_revert(const String &p_name) {
 }
 
 Variant ProjectSettings::global_def(const String &p_key, const Variant &p_default, bool p_restart_if_changed) {
+	// One name for every step: the text is interned once.
+	const StringName name = p_key;
 	bool exists;
 	{
 		MutexLock lock(mutex);
-		exists = props.has(p_key);
+		exists = props.has(name);
 	}
 	if (!exists) {
-		set(p_key, p_default);
+		set(name, p_default);
 	}
-	const Variant value = get(p_key);
-	set_initial_value(p_key, p_default);
-	set_builtin_order(p_key);
-	set_restart_if_changed(p_key, p_restart_if_changed);
+	const Variant value = get(name);
+
+	MutexLock lock(mutex);
+	Map<StringName, SettingRecord>::Element *E = props.find(name);
+	if (!E) {
+		// A NIL default erased the key: the record operations report it.
+		set_initial_value(p_key, p_default);
+		set_builtin_order(p_key);
+		set_restart_if_changed(p_key, p_restart_if_changed);
+		return value;
+	}
+	SettingRecord &record = E->get();
+	record.initial_value = p_default;
+	if (record.order >= NORMAL_ORDER_BASE) {
+		record.order = next_builtin_order++;
+	}
+	record.needs_restart = p_restart_if_changed;
 	return value;
 }
 
