@@ -6,6 +6,8 @@
 #include "core/engine.h"
 #include "core/io/json.h"
 #include "core/method_bind_ext.inc"
+#include "core/os/main_loop.h"
+#include "core/os/os.h"
 
 // Reports of this file carry the file text without extension.
 #undef _ERR_REPORT
@@ -75,6 +77,10 @@ bool _Engine::is_in_physics_frame() const {
 	return Engine::get_singleton()->is_in_physics_frame();
 }
 
+MainLoop *_Engine::get_main_loop() const {
+	return OS::get_singleton()->get_main_loop();
+}
+
 Dictionary _Engine::get_version_info() const {
 	return engine_version_info();
 }
@@ -109,6 +115,7 @@ void _Engine::register_bindings() {
 	ClassDB::bind_native_method("get_frames_per_second", &_Engine::get_frames_per_second);
 	ClassDB::bind_native_method("get_physics_frames", &_Engine::get_physics_frames);
 	ClassDB::bind_native_method("get_idle_frames", &_Engine::get_idle_frames);
+	ClassDB::bind_native_method("get_main_loop", &_Engine::get_main_loop);
 	ClassDB::bind_native_method("get_version_info", &_Engine::get_version_info);
 	ClassDB::bind_native_method("get_copyright_info", &_Engine::get_copyright_info);
 	ClassDB::bind_native_method("get_donor_info", &_Engine::get_donor_info);

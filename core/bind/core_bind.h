@@ -7,6 +7,8 @@
 #include "core/object.h"
 #include "core/reference.h"
 
+class MainLoop;
+
 class _Engine : public Object {
 	OVCLASS(_Engine, Object);
 
@@ -33,6 +35,8 @@ public:
 	uint64_t get_physics_frames() const;
 	uint64_t get_idle_frames() const;
 	bool is_in_physics_frame() const;
+	// The OS's current main loop.
+	MainLoop *get_main_loop() const;
 
 	Dictionary get_version_info() const;
 	Array get_copyright_info() const;

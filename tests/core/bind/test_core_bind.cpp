@@ -114,6 +114,7 @@ TEST(CoreBind, EngineWrapper) {
 	EXPECT_EQ(int(call(wrapper, "get_idle_frames")), 0);
 	EXPECT_FALSE(bool(call(wrapper, "is_in_physics_frame")));
 	EXPECT_EQ(Dictionary(call(wrapper, "get_version_info")).size(), 9);
+	EXPECT_EQ((Object *)call(wrapper, "get_main_loop"), nullptr);
 
 	{
 		QuietReports quiet;
