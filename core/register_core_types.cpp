@@ -3,7 +3,11 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/engine.h"
+#include "core/func_ref.h"
+#include "core/image.h"
 #include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
 #include "core/math/triangle_mesh.h"
@@ -12,6 +16,7 @@
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
+#include "core/resource.h"
 #include "core/string_name.h"
 #include "core/variant.h"
 
@@ -27,6 +32,13 @@ void register_core_types() {
 void register_core_classes() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
+	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<FuncRef>();
+	ClassDB::register_class<Resource>();
+	ClassDB::register_class<Image>();
+	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
+	ClassDB::register_class<ResourceFormatLoader>();
+	ClassDB::register_class<ResourceFormatSaver>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_class<EncodedObjectAsID>();
@@ -51,15 +63,15 @@ void register_core_singletons() {
 }
 
 void unregister_core_classes() {
-	// The script-facing singletons, the core resource format plug-ins, the
-	// IP singleton and the resource loader's in-progress loads do not exist
-	// yet.
+	// The script-facing singletons, the core resource format plug-ins and
+	// the IP singleton do not exist yet.
+	ResourceLoader::finalize();
 	// The per-class default property values are kept with the class
 	// records, which the class database's clean-up empties below.
 	ObjectDB::cleanup();
 	unregister_variant_methods();
 	ClassDB::cleanup();
-	// The resource cache does not exist yet.
+	ResourceCache::clear();
 }
 
 void unregister_core_types() {

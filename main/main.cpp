@@ -4,8 +4,12 @@
 #include "core/color.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
+#include "core/image.h"
 #include "core/io/compression.h"
+#include "core/io/image_loader.h"
 #include "core/io/logger.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -14,7 +18,9 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "drivers/png/image_loader_png.h"
 #include "main/main_timer_sync.h"
+#include "main/performance.h"
 #include "platform/server/api_placeholders.h"
 
 #include <cmath>
@@ -35,7 +41,9 @@ constexpr int PHYSICS_STEP_LIMIT = 8;
 
 Engine *engine = nullptr;
 ProjectSettings *globals = nullptr;
+Performance *performance = nullptr;
 MessageQueue *message_queue = nullptr;
+ImageLoaderPNG *png_image_loader = nullptr;
 
 bool start_success = false;
 bool show_help = false;
@@ -108,20 +116,18 @@ void clear_setup_state() {
 	audio_driver_index = -1;
 }
 
-// Creates the user data directory when it is missing.
-void ensure_user_data_dir() {
-	const String dir = OS::get_singleton()->get_user_data_dir();
-	DirAccess *da = DirAccess::open(dir);
-	if (da) {
-		memdelete(da);
-		return;
+// The PNG image loader; its creation installs the PNG hooks of Image.
+void register_core_driver_types() {
+	png_image_loader = memnew(ImageLoaderPNG);
+	ImageLoader::add_format_loader(png_image_loader);
+	// The PNG resource saver does not exist yet.
+}
+
+void unregister_core_driver_types() {
+	if (png_image_loader) {
+		memdelete(png_image_loader);
+		png_image_loader = nullptr;
 	}
-	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-	const Error err = da->make_dir_recursive(dir);
-	if (err != OK) {
-		report_error("ensure_user_data_dir", "core/os/os.cpp", __LINE__, "Condition \"err != OK\" is true.");
-	}
-	memdelete(da);
 }
 
 // The failure exit of set-up: everything made so far is released.
@@ -131,8 +137,11 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 	if (show_help) {
 		Main::print_help(OS::get_singleton()->get_executable_path().encode_utf8().char_ptr());
 	}
-	// The performance monitors, input map and translation server do not
-	// exist yet.
+	if (performance) {
+		delete_object(performance);
+		performance = nullptr;
+	}
+	// The input map and the translation server do not exist yet.
 	if (globals) {
 		delete_object(globals);
 		globals = nullptr;
@@ -142,7 +151,9 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		engine = nullptr;
 	}
 	// The script debugger, the pack index and the remote file system client
-	// do not exist yet; neither do the PNG loader and saver.
+	// do not exist yet.
+	ImageLoader::cleanup();
+	unregister_core_driver_types();
 	unregister_core_types();
 	OS::get_singleton()->set_cmdline(String(), List<String>());
 	if (message_queue) {
@@ -391,7 +402,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 
 	engine = memnew(Engine);
 	register_core_types();
-	// The PNG image loader and saver do not exist yet.
+	register_core_driver_types();
 
 	globals = memnew(ProjectSettings);
 	// The input map does not exist yet.
@@ -400,7 +411,10 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	define_hinted("network/limits/packet_peer_stream/max_buffer_po2", 16, PROPERTY_HINT_RANGE, "0,64,1,or_greater", true);
 	define_hinted("network/ssl/certificates", "", PROPERTY_HINT_FILE, "*.crt");
 
-	// The translation server and the performance monitors do not exist yet.
+	// The translation server does not exist yet.
+	performance = memnew(Performance);
+	ClassDB::register_class<Performance>();
+	engine->add_singleton(Engine::Singleton("Performance", performance));
 
 	global_def("debug/settings/crash_handler/message", String("Please include this when reporting the bug on ") + ISSUE_TRACKER);
 
@@ -456,7 +470,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	ensure_user_data_dir();
+	os->ensure_user_data_dir();
 
 	define_hinted("memory/limits/multithreaded_server/rid_pool_prealloc", 60, PROPERTY_HINT_RANGE, "0,500,1");
 	define_hinted("network/limits/debugger_stdout/max_chars_per_second", 2048, PROPERTY_HINT_RANGE, "0, 4096, 1, or_greater");
@@ -653,9 +667,21 @@ Error Main::setup2() {
 	define_hinted("application/boot_splash/image", "", PROPERTY_HINT_FILE, "*.png");
 	global_def("application/boot_splash/fullsize", true);
 	global_def("application/boot_splash/use_filter", true);
+	const String boot_splash_path = String(setting("application/boot_splash/image")).strip_edges();
+	Ref<Image> boot_splash;
+	if (!boot_splash_path.empty()) {
+		boot_splash.instance();
+		if (ImageLoader::load_image(boot_splash_path, boot_splash) != OK) {
+			report_error("setup2", "main/main.cpp", __LINE__, "Non-existing or invalid boot splash at '" + boot_splash_path + "'. Loading default splash.");
+			boot_splash.unref();
+		}
+	}
 	global_def("application/boot_splash/bg_color", Color(0.14, 0.14, 0.14));
-	// The image loader and the visual server that would show the splash do
-	// not exist yet.
+	if (boot_splash.is_valid()) {
+		os->set_splash_tick_msec(os->get_ticks_msec());
+	}
+	// The visual server that would show the splash and take the clear
+	// colour does not exist yet.
 
 	define_hinted("application/config/icon", "", PROPERTY_HINT_FILE, "*.png,*.webp,*.svg,*.svgz");
 	define_hinted("application/config/macos_native_icon", "", PROPERTY_HINT_FILE, "*.icns");
@@ -667,7 +693,8 @@ Error Main::setup2() {
 	global_def("locale/fallback", "en");
 	// The translation server that would take the locale and the
 	// translations does not exist yet.
-	// The resource loader that would hold the path remaps does not exist yet.
+	// The resource loader cannot read the translation and path remaps from
+	// the settings yet.
 	// The scene classes do not exist yet.
 
 	register_javascript_api();
@@ -874,8 +901,8 @@ bool Main::run_frame() {
 			print_text_line("Project FPS: " + String::from_int(frames_this_second) + " (" + text + " mspf)");
 		}
 		engine->_fps = float(frames_this_second);
-		// The performance monitors that would take the process times do not
-		// exist yet.
+		performance->set_process_time(float(longest_idle_usec / 1000000.0));
+		performance->set_physics_process_time(float(longest_physics_step_usec / 1000000.0));
 		longest_idle_usec = 0;
 		longest_physics_step_usec = 0;
 		frames_this_second = 0;
@@ -896,15 +923,20 @@ void Main::cleanup() {
 	}
 
 	OS *os = OS::get_singleton();
-	// The script debugger and the custom resource formats do not exist yet.
+	// The script debugger does not exist yet.
+	ResourceLoader::remove_script_defined_loaders();
+	ResourceSaver::remove_script_defined_savers();
 	message_queue->flush();
 	os->delete_main_loop();
 
 	os->set_cmdline(String(), List<String>());
 	os->set_clipboard(String());
-	// The resource loader's remaps and the script languages do not exist yet,
-	// nor the visual server, the AR/VR server, image loaders, modules or
-	// scene classes.
+	ResourceLoader::clear_translation_remaps();
+	ResourceLoader::clear_path_remaps();
+	// The script languages, the visual server and the AR/VR server do not
+	// exist yet.
+	ImageLoader::cleanup();
+	// No module and no scene class exists yet.
 
 	unregister_platform_api_placeholders();
 
@@ -912,8 +944,11 @@ void Main::cleanup() {
 	// exist yet.
 	os->finalize();
 	// The physics servers, the pack index, the remote file system client,
-	// the performance monitors, the input map and the translation server do
-	// not exist yet.
+	// the input map and the translation server do not exist yet.
+	if (performance) {
+		delete_object(performance);
+		performance = nullptr;
+	}
 
 	if (globals) {
 		delete_object(globals);
@@ -928,7 +963,7 @@ void Main::cleanup() {
 	memdelete(message_queue);
 	message_queue = nullptr;
 
-	// The PNG loader and saver do not exist yet.
+	unregister_core_driver_types();
 	unregister_core_types();
 
 	os->finalize_core();
