@@ -116,22 +116,6 @@ void clear_setup_state() {
 	audio_driver_index = -1;
 }
 
-// Creates the user data directory when it is missing.
-void ensure_user_data_dir() {
-	const String dir = OS::get_singleton()->get_user_data_dir();
-	DirAccess *da = DirAccess::open(dir);
-	if (da) {
-		memdelete(da);
-		return;
-	}
-	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-	const Error err = da->make_dir_recursive(dir);
-	if (err != OK) {
-		report_error("ensure_user_data_dir", "core/os/os.cpp", __LINE__, "Condition \"err != OK\" is true.");
-	}
-	memdelete(da);
-}
-
 // The PNG image loader; its creation installs the PNG hooks of Image.
 void register_core_driver_types() {
 	png_image_loader = memnew(ImageLoaderPNG);
@@ -486,7 +470,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	ensure_user_data_dir();
+	os->ensure_user_data_dir();
 
 	define_hinted("memory/limits/multithreaded_server/rid_pool_prealloc", 60, PROPERTY_HINT_RANGE, "0,500,1");
 	define_hinted("network/limits/debugger_stdout/max_chars_per_second", 2048, PROPERTY_HINT_RANGE, "0, 4096, 1, or_greater");

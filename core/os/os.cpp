@@ -2,6 +2,7 @@
 
 #include "core/io/logger.h"
 #include "core/message_queue.h"
+#include "core/os/dir_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
@@ -426,6 +427,20 @@ uint64_t OS::get_static_memory_peak_usage() const {
 
 uint64_t OS::get_dynamic_memory_usage() const {
 	return 0;
+}
+
+void OS::ensure_user_data_dir() {
+	const String dir = get_user_data_dir();
+	DirAccess *da = DirAccess::open(dir);
+	if (da) {
+		memdelete(da);
+		return;
+	}
+	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ERR_FAIL_COND(!da);
+	const Error err = da->make_dir_recursive(dir);
+	memdelete(da);
+	ERR_FAIL_COND(err != OK);
 }
 
 String OS::get_config_path() const {

@@ -326,6 +326,9 @@ public:
 	virtual uint64_t get_static_memory_peak_usage() const;
 	virtual uint64_t get_dynamic_memory_usage() const;
 
+	// Creates the user data directory with its missing parents when it
+	// does not exist yet.
+	void ensure_user_data_dir();
 	virtual String get_config_path() const;
 	virtual String get_cache_path() const;
 	virtual String get_system_dir(SystemDir p_dir) const;

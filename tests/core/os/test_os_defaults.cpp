@@ -1,9 +1,12 @@
+#include "core/os/dir_access.h"
 #include "core/os/os.h"
+#include "drivers/unix/os_unix.h"
 
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -132,6 +135,34 @@ TEST(OSDefaultsTest, ExitCodeAndNeutralAnswers) {
 	os.vibrate_handheld();
 	EXPECT_EQ(capture.last().error, "vibrate_handheld() only works with Android and iOS");
 	EXPECT_EQ(capture.last().kind, ERROR_KIND_WARNING);
+}
+
+} // namespace
+
+namespace {
+
+class UserDirOS : public OS_Unix {
+public:
+	String dir;
+	String get_user_data_dir() const override { return dir; }
+};
+
+TEST(OSDefaultsTest, EnsureUserDataDirCreatesTheMissingParents) {
+	char base_template[] = "/tmp/orvik_user_dir_XXXXXX";
+	ASSERT_NE(mkdtemp(base_template), nullptr);
+	UserDirOS os;
+	os.initialize_core();
+	String base;
+	base.decode_utf8(base_template);
+	os.dir = base.plus_file("a/b/c");
+	os.ensure_user_data_dir();
+	DirAccess *da = DirAccess::open(os.dir);
+	ASSERT_NE(da, nullptr);
+	memdelete(da);
+	// A second call finds it and changes nothing.
+	os.ensure_user_data_dir();
+	const String cleanup = "rm -rf '" + base + "'";
+	EXPECT_EQ(system(cleanup.encode_utf8().char_ptr()), 0);
 }
 
 } // namespace
