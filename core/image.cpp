@@ -1,7 +1,7 @@
 #include "core/image.h"
 
-#include "core/io/image_loader.h"
 #include "core/class_db.h"
+#include "core/io/image_loader.h"
 #include "core/math/math_funcs.h"
 #include "core/method_bind_ext.inc"
 
@@ -10,18 +10,18 @@
 // Bytes per pixel, right shift of each level's byte count, and smallest mipmap
 // size of every format, in format order.
 static const uint8_t format_pixel_size[Image::FORMAT_MAX] = {
-	1, 2, 1, 2, 3, 4, 2, 2, // L8 to RGBA5551
-	4, 8, 12, 16, // float
-	2, 4, 6, 8, // half
-	4, // RGBE9995
+	1, 2, 1, 2, 3, 4, 2, 2,									   // L8 to RGBA5551
+	4, 8, 12, 16,											   // float
+	2, 4, 6, 8,												   // half
+	4,														   // RGBE9995
 	1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 // compressed
 };
 
 static const uint8_t format_pixel_rshift[Image::FORMAT_MAX] = {
 	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 	1, 0, 0, 1, 0, 0, 0, 0, // DXT1, DXT3, DXT5, RGTC_R, RGTC_RG, BPTC x3
-	2, 2, 1, 1, // PVRTC2, PVRTC2A, PVRTC4, PVRTC4A
-	1, 1, 1, 0, 0, 1, 0, 1 // ETC, ETC2_R11, ETC2_R11S, ETC2_RG11, ETC2_RG11S, ETC2_RGB8, ETC2_RGBA8, ETC2_RGB8A1
+	2, 2, 1, 1,				// PVRTC2, PVRTC2A, PVRTC4, PVRTC4A
+	1, 1, 1, 0, 0, 1, 0, 1	// ETC, ETC2_R11, ETC2_R11S, ETC2_RG11, ETC2_RG11S, ETC2_RGB8, ETC2_RGBA8, ETC2_RGB8A1
 };
 
 static const char *format_names[Image::FORMAT_MAX] = {

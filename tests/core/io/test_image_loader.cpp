@@ -110,3 +110,43 @@ TEST_F(ImageLoaderTest, MissingFilesNamesAndNullImages) {
 	ImageLoader::cleanup();
 	EXPECT_EQ(ImageLoader::load_image(write("b.jpg", "x"), image), ERR_FILE_UNRECOGNIZED);
 }
+
+TEST_F(ImageLoaderTest, ImageResourceFiles) {
+	Ref<ResourceFormatLoaderImage> loader;
+	loader.instance();
+	List<String> extensions;
+	loader->get_recognized_extensions(&extensions);
+	EXPECT_EQ(extensions.front()->get(), "image");
+	EXPECT_TRUE(loader->handles_type("Image"));
+	EXPECT_EQ(loader->get_resource_type("a/b.IMAGE"), "Image");
+	EXPECT_EQ(loader->get_resource_type("a/b.png"), "");
+
+	Error err = FAILED;
+	Ref<Image> image = loader->load(write("a.image", std::string("OVIM\x03\0\0\0JPG\x44", 12)), "", &err);
+	EXPECT_EQ(err, OK);
+	ASSERT_TRUE(image.is_valid());
+	image->lock();
+	EXPECT_FLOAT_EQ(image->get_pixel(0, 0).r, 0x44 / 255.0f);
+	image->unlock();
+
+	// The first loader of the extension decides, even when it fails.
+	first.result = ERR_FILE_UNRECOGNIZED;
+	EXPECT_TRUE(loader->load(write("b.image", std::string("OVIM\x03\0\0\0jpg\x44", 12)), "", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(second.calls, 0);
+
+	QuietReports quiet;
+	ReportCapture capture;
+	EXPECT_TRUE(loader->load(write("c.image", std::string("OVIM\x03\0\0\0xyz", 11)), "", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(capture.last().error, "Method failed. Returning: RES()");
+	EXPECT_EQ(capture.last().function, "load");
+	const int calls = first.calls;
+	EXPECT_TRUE(loader->load(write("d.image", "RIFF\x03\0\0\0jpg"), "", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(first.calls, calls);
+	const size_t reports = capture.count();
+	EXPECT_TRUE(loader->load(os.user_path("missing.image"), "", &err).is_null());
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	EXPECT_EQ(capture.count(), reports);
+}
