@@ -1561,6 +1561,44 @@ void Image::shrink_x2() {
 	}
 }
 
+// Pixel-art upscaling.
+
+void Image::expand_x2_hq2x() {
+	ERR_FAIL_COND(!_can_modify(format));
+	ERR_FAIL_COND(write_lock.ptr());
+	// The doubled image must stay within the size limits.
+	ERR_FAIL_COND(width > MAX_WIDTH / 2 || height > MAX_HEIGHT / 2);
+
+	const bool used_mipmaps = has_mipmaps();
+	if (used_mipmaps) {
+		clear_mipmaps();
+	}
+	const Format current = format;
+	if (current != FORMAT_RGBA8) {
+		convert(FORMAT_RGBA8);
+	}
+
+	PoolVector<uint8_t> dest;
+	{
+		PoolVector<uint8_t>::Read r = data.read();
+		ERR_FAIL_COND(!r.ptr());
+		ERR_FAIL_COND(dest.resize(width * height * 16) != OK);
+		PoolVector<uint8_t>::Write w = dest.write();
+		ERR_FAIL_COND(!w.ptr());
+		_scale_hq2x(reinterpret_cast<const uint32_t *>(r.ptr()), reinterpret_cast<uint32_t *>(w.ptr()), width, height);
+	}
+	width *= 2;
+	height *= 2;
+	data = dest;
+
+	if (current != FORMAT_RGBA8) {
+		convert(current);
+	}
+	if (used_mipmaps) {
+		generate_mipmaps();
+	}
+}
+
 // Script interface.
 
 void Image::register_bindings() {
@@ -1575,6 +1613,7 @@ void Image::register_bindings() {
 	ClassDB::bind_native_method("resize_to_po2", &Image::resize_to_po2, false, 1);
 	ClassDB::bind_native_method("resize", &Image::resize, 1);
 	ClassDB::bind_native_method("shrink_x2", &Image::shrink_x2);
+	ClassDB::bind_native_method("expand_x2_hq2x", &Image::expand_x2_hq2x);
 	ClassDB::bind_native_method("crop", &Image::crop);
 	ClassDB::bind_native_method("flip_x", &Image::flip_x);
 	ClassDB::bind_native_method("flip_y", &Image::flip_y);

@@ -31,8 +31,8 @@ Variant call(const Ref<Image> &p_image, const char *p_method, const std::vector<
 } // namespace
 
 TEST_F(ImageBindings, MethodsAndDefaults) {
-	const char *const names[] = { "get_width", "get_height", "get_size", "has_mipmaps", "get_format", "get_data", "convert", "get_mipmap_offset", "resize_to_po2", "resize", "shrink_x2", "crop", "flip_x", "flip_y", "generate_mipmaps", "clear_mipmaps", "create", "create_from_data", "is_empty", "load", "save_png", "save_png_to_buffer", "save_exr", "detect_alpha", "is_invisible", "compress", "decompress", "is_compressed", "fix_alpha_edges", "premultiply_alpha", "srgb_to_linear", "normalmap_to_xy", "rgbe_to_srgb", "bumpmap_to_normalmap", "blit_rect", "blit_rect_mask", "blend_rect", "blend_rect_mask", "fill", "get_used_rect", "get_rect", "copy_from", "_set_data", "_get_data", "lock", "unlock", "get_pixelv", "get_pixel", "set_pixelv", "set_pixel", "load_png_from_buffer", "load_jpg_from_buffer", "load_webp_from_buffer", "load_tga_from_buffer", "load_bmp_from_buffer" };
-	EXPECT_EQ(sizeof(names) / sizeof(names[0]), 55u);
+	const char *const names[] = { "get_width", "get_height", "get_size", "has_mipmaps", "get_format", "get_data", "convert", "get_mipmap_offset", "resize_to_po2", "resize", "shrink_x2", "expand_x2_hq2x", "crop", "flip_x", "flip_y", "generate_mipmaps", "clear_mipmaps", "create", "create_from_data", "is_empty", "load", "save_png", "save_png_to_buffer", "save_exr", "detect_alpha", "is_invisible", "compress", "decompress", "is_compressed", "fix_alpha_edges", "premultiply_alpha", "srgb_to_linear", "normalmap_to_xy", "rgbe_to_srgb", "bumpmap_to_normalmap", "blit_rect", "blit_rect_mask", "blend_rect", "blend_rect_mask", "fill", "get_used_rect", "get_rect", "copy_from", "_set_data", "_get_data", "lock", "unlock", "get_pixelv", "get_pixel", "set_pixelv", "set_pixel", "load_png_from_buffer", "load_jpg_from_buffer", "load_webp_from_buffer", "load_tga_from_buffer", "load_bmp_from_buffer" };
+	EXPECT_EQ(sizeof(names) / sizeof(names[0]), 56u);
 	for (const char *name : names) {
 		MethodBind *bind = ClassDB::get_method("Image", name);
 		ASSERT_NE(bind, nullptr) << name;
