@@ -1349,6 +1349,8 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	ERR_FAIL_COND(p_height <= 0);
 	ERR_FAIL_COND(p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_height > MAX_HEIGHT);
+	// An unknown mode has no kernel: refused rather than cleared.
+	ERR_FAIL_INDEX(p_interpolation, INTERPOLATE_LANCZOS + 1);
 
 	if (p_width == width && p_height == height) {
 		return;
