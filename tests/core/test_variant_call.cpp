@@ -118,6 +118,16 @@ TEST_F(VariantCallTable, ObjectCallsGoToTheObject) {
 	EXPECT_EQ(String(result), "kept");
 }
 
+TEST_F(VariantCallTable, FreedObjectsAreNotCalled) {
+	Twice *twice = memnew(Twice);
+	Variant object = twice;
+	memdelete(twice);
+	Variant::CallError error;
+	call(object, "twice", { 1 }, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL);
+	EXPECT_FALSE(object.has_method("twice"));
+}
+
 TEST_F(VariantCallTable, NullObjectCallsReportAMissingInstance) {
 	Variant null_object = static_cast<Object *>(nullptr);
 	Variant::CallError error;
@@ -363,6 +373,20 @@ TEST_F(VariantCallTable, ConstantQueriesRefuseTypesOutOfRange) {
 	EXPECT_EQ(capture.reports[0].error, "Index p_type = 27 is out of bounds (Variant::VARIANT_MAX = 27).");
 	EXPECT_EQ(capture.reports[1].function, "has_constant");
 	EXPECT_EQ(capture.reports[2].function, "get_constants_for_type");
+}
+
+} // namespace
+
+namespace {
+
+TEST(VariantCallRegistration, EveryTypeHasItsMethods) {
+	const int counts[Variant::VARIANT_MAX] = { 0, 0, 0, 0, 83, 33, 13, 33, 15, 11, 14, 22, 17, 11, 16, 8, 1, 0, 11, 31, 16, 10, 10, 11, 10, 10, 10 };
+	int total = 0;
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		EXPECT_EQ(builtin_method_tables[i].size(), counts[i]) << Variant::get_type_name(Variant::Type(i)).encode_utf8().char_ptr();
+		total += builtin_method_tables[i].size();
+	}
+	EXPECT_EQ(total, 396);
 }
 
 } // namespace
