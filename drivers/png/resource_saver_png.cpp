@@ -38,6 +38,7 @@ Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img
 	ERR_FAIL_COND_V(err, err);
 	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
 	ERR_FAIL_COND_V(err, err);
+	ERR_FAIL_NULL_V(file, ERR_CANT_OPEN);
 
 	{
 		const PoolVector<uint8_t>::Read reader = buffer.read();
