@@ -2,6 +2,7 @@
 
 #include "core/object.h"
 #include "core/os/main_loop.h"
+#include "core/project_settings.h"
 #include "main/main.h"
 
 void OS_Server::initialize_core() {
@@ -14,7 +15,13 @@ Error OS_Server::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	current_video_driver = p_video_driver;
 	current_video_mode = p_desired;
 	// The visual server over the dummy rasterizer does not exist yet.
-	// The audio settings and the dummy audio driver wait for the audio server.
+	if (ProjectSettings::get_singleton()) {
+		global_def("audio/enable_audio_input", false, true);
+		global_def("audio/mix_rate", 44100, true);
+		global_def("audio/output_latency", 15, true);
+		global_def("audio/output_latency.web", 50, true);
+	}
+	// The dummy audio driver waits for the audio server.
 	// The default input object does not exist yet.
 	// The power status reader does not exist yet.
 	// The dummy texture loader waits for the resource loader.
