@@ -44,6 +44,8 @@ ProjectSettings *globals = nullptr;
 Performance *performance = nullptr;
 MessageQueue *message_queue = nullptr;
 ImageLoaderPNG *png_image_loader = nullptr;
+// The program path as the entry gave it, for the usage text.
+const char *setup_execpath = "";
 
 bool start_success = false;
 bool show_help = false;
@@ -135,7 +137,7 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 	r_command_line = Main::CommandLine();
 	r_args.clear();
 	if (show_help) {
-		Main::print_help(OS::get_singleton()->get_executable_path().encode_utf8().char_ptr());
+		Main::print_help(setup_execpath);
 	}
 	if (performance) {
 		delete_object(performance);
@@ -396,6 +398,7 @@ void Main::print_help(const char *p_binary) {
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	OS *os = OS::get_singleton();
+	setup_execpath = p_execpath ? p_execpath : "";
 
 	RID_OwnerBase::init_rid();
 	os->initialize_core();
