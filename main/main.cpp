@@ -18,6 +18,7 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/version.h"
 #include "drivers/png/image_loader_png.h"
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
@@ -28,10 +29,6 @@
 // Process-wide state written by set-up and read by the later steps.
 namespace {
 
-const char *const VERSION_NAME = "Orvik Engine";
-const char *const VERSION_NUMBER = "0.1";
-const char *const VERSION_STATUS = "dev";
-const char *const VERSION_BUILD = "server";
 const char *const VERSION_WEBSITE = "https://orvik.example.org";
 const char *const ISSUE_TRACKER = "https://orvik.example.org/issues";
 
@@ -170,8 +167,16 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 } // namespace
 
 String get_full_version_string() {
-	// No source revision hash is compiled in, so none is appended.
-	return String(VERSION_NUMBER) + "." + VERSION_STATUS + "." + VERSION_BUILD;
+	String version = String::from_int(VERSION_MAJOR) + "." + String::from_int(VERSION_MINOR);
+	if (VERSION_PATCH) {
+		version += "." + String::from_int(VERSION_PATCH);
+	}
+	version += String(".") + VERSION_STATUS + "." + VERSION_BUILD;
+	const String hash = VERSION_HASH;
+	if (!hash.empty()) {
+		version += "." + hash.substr(0, 9);
+	}
+	return version;
 }
 
 List<String> Main::normalize_arguments(int p_argc, char *p_argv[]) {
@@ -445,8 +450,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	// The project settings files cannot be read yet, so no project loads.
-	const Error project_err = ERR_FILE_NOT_FOUND;
+	const Error project_err = globals->load_project(command_line.project_path, command_line.main_pack, command_line.upwards);
 
 	const struct {
 		const char *key;

@@ -4,6 +4,7 @@
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
 #include "main/main.h"
+#include "platform/server/power_x11.h"
 
 void OS_Server::initialize_core() {
 	OS_Unix::initialize_core();
@@ -23,7 +24,7 @@ Error OS_Server::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	}
 	// The dummy audio driver waits for the audio server.
 	// The default input object does not exist yet.
-	// The power status reader does not exist yet.
+	power_reader = memnew(PowerX11);
 	// The dummy texture loader waits for the resource loader.
 	return OK;
 }
@@ -45,6 +46,10 @@ void OS_Server::finalize() {
 		delete_object(main_loop);
 	}
 	main_loop = nullptr;
+	if (power_reader) {
+		memdelete(power_reader);
+		power_reader = nullptr;
+	}
 	args.clear();
 }
 
@@ -180,6 +185,18 @@ String OS_Server::get_system_dir(SystemDir p_dir) const {
 
 void OS_Server::move_window_to_foreground() {}
 
+PowerState OS_Server::get_power_state() {
+	return power_reader ? power_reader->get_power_state() : POWERSTATE_UNKNOWN;
+}
+
+int OS_Server::get_power_seconds_left() {
+	return power_reader ? power_reader->get_power_seconds_left() : -1;
+}
+
+int OS_Server::get_power_percent_left() {
+	return power_reader ? power_reader->get_power_percent_left() : -1;
+}
+
 void OS_Server::set_mouse_show(bool p_show) {}
 
 void OS_Server::set_mouse_grab(bool p_grab) {
@@ -212,5 +229,8 @@ OS_Server::OS_Server() {
 }
 
 OS_Server::~OS_Server() {
+	if (power_reader) {
+		memdelete(power_reader);
+	}
 	args.clear();
 }
