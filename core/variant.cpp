@@ -1,5 +1,6 @@
 #include "core/variant.h"
 
+#include "core/core_string_names.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/transform.h"
@@ -1217,5 +1218,80 @@ bool Variant::_hash_compare(const Variant &p_variant, const Visit *p_path) const
 			bool valid;
 			return _equal(*this, p_variant, valid, p_path);
 		}
+	}
+}
+
+// Iteration.
+
+namespace {
+
+// The element at an iteration index of a pooled array. A state that no
+// longer fits (the array shrank during the loop) is reported and gives the
+// neutral element, never a read outside the array.
+template <class T>
+T pool_element(const PoolVector<T> &p_array, int p_index) {
+	const int size = p_array.size();
+	if (unlikely(p_index < 0 || p_index >= size)) {
+		report_index_error("iter_get", "core/variant", __LINE__, p_index, size, "p_index", "size()");
+		return T();
+	}
+	return p_array.read()[p_index];
+}
+
+} // namespace
+
+Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT:
+		case REAL:
+		case VECTOR2:
+		case VECTOR3:
+		case DICTIONARY:
+			return r_iter;
+		case STRING:
+			return _ptr<String>()->substr(int(r_iter), 1);
+		case ARRAY: {
+			const Array &array = *_ptr<Array>();
+			const int index = int(r_iter);
+			if (unlikely(index < 0 || index >= array.size())) {
+				report_index_error("iter_get", "core/variant", __LINE__, index, array.size(), "idx", "size()");
+				return Variant();
+			}
+			return array.get(index);
+		}
+		case POOL_BYTE_ARRAY:
+			return int(pool_element(*_ptr<PoolVector<uint8_t>>(), int(r_iter)));
+		case POOL_INT_ARRAY:
+			return pool_element(*_ptr<PoolVector<int>>(), int(r_iter));
+		case POOL_REAL_ARRAY:
+			return pool_element(*_ptr<PoolVector<real_t>>(), int(r_iter));
+		case POOL_STRING_ARRAY:
+			return pool_element(*_ptr<PoolVector<String>>(), int(r_iter));
+		case POOL_VECTOR2_ARRAY:
+			return pool_element(*_ptr<PoolVector<Vector2>>(), int(r_iter));
+		case POOL_VECTOR3_ARRAY:
+			return pool_element(*_ptr<PoolVector<Vector3>>(), int(r_iter));
+		case POOL_COLOR_ARRAY:
+			return pool_element(*_ptr<PoolVector<Color>>(), int(r_iter));
+		case OBJECT: {
+			// An Object value without a live object has no elements.
+			Object *object = _ptr<ObjData>()->obj;
+			if (!object || !ObjectDB::instance_validate(object)) {
+				r_valid = false;
+				return Variant();
+			}
+			const Variant *args[1] = { &r_iter };
+			CallError error;
+			Variant result = object->call(CoreStringNames::get_singleton()->iter_get, args, 1, error);
+			if (error.error != CallError::CALL_OK) {
+				r_valid = false;
+				return Variant();
+			}
+			return result;
+		}
+		default:
+			r_valid = false;
+			return Variant();
 	}
 }

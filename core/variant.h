@@ -250,6 +250,9 @@ public:
 	// Starts and advances an iteration; the state is kept by the caller.
 	bool iter_init(Variant &r_iter, bool &r_valid) const;
 	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	// The element for an iteration state; r_valid is false (and the result
+	// Nil) for a value that cannot be iterated or an object's failed call.
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
 
 	// Keyed access: a number selects an element, a String a member, any
 	// value a dictionary key; r_valid may be null except for set.

@@ -214,7 +214,9 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 	}
 
 	if (r_error.error == CallError::CALL_OK && r_ret) {
-		*r_ret = ret;
+		// The result was built apart, since the receiver or an argument may
+		// be the result slot itself; moving it in costs no copy.
+		*r_ret = static_cast<Variant &&>(ret);
 	}
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/class_db.h"
 #include "core/math/transform_2d.h"
+#include "core/object.h"
 #include "core/variant.h"
 #include "core/variant_call_registry.h"
 #include "tests/test_utils.h"
@@ -88,6 +89,33 @@ TEST_F(VariantCallTable, FailedCallsLeaveTheResultUntouched) {
 	const Variant *args[] = { &one };
 	nil.call_ptr("vc_join", args, 1, nullptr, error);
 	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+}
+
+// Answers "twice" by doubling its argument.
+class Twice : public Object {
+	OVCLASS(Twice, Object);
+
+public:
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		if (p_method == StringName("twice") && p_arg_count == 1) {
+			r_error.error = Variant::CallError::CALL_OK;
+			return int(*p_args[0]) * 2;
+		}
+		return Object::call(p_method, p_args, p_arg_count, r_error);
+	}
+};
+
+TEST_F(VariantCallTable, ObjectCallsGoToTheObject) {
+	Twice twice;
+	Variant object = &twice;
+	Variant::CallError error;
+	EXPECT_EQ(int(call(object, "twice", { 21 }, error)), 42);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	Variant result = "kept";
+	object.call_ptr("vc_join", nullptr, 0, &result, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND);
+	EXPECT_EQ(String(result), "kept");
 }
 
 TEST_F(VariantCallTable, NullObjectCallsReportAMissingInstance) {

@@ -126,6 +126,19 @@ TEST(VariantCallString, EraseChangesTheReceiverAndStoresNothing) {
 	EXPECT_EQ(String(shared), "hello");
 }
 
+TEST(VariantCallString, TheResultMayReplaceTheReceiver) {
+	Variant self = "abc";
+	Variant::CallError error;
+	self.call_ptr("length", nullptr, 0, &self, error);
+	EXPECT_EQ(self.get_type(), Variant::INT);
+	EXPECT_EQ(int(self), 3);
+
+	Variant text = "hello";
+	const Variant *args[] = { &text };
+	text.call_ptr("plus_file", args, 1, &text, error);
+	EXPECT_EQ(String(text), "hello/hello");
+}
+
 TEST(VariantCallString, HashesAndDigests) {
 	check_cases({
 			{ "", "hash", {}, int64_t(5381) },
@@ -228,6 +241,16 @@ TEST(VariantCallString, Splitting) {
 			{ "a,b,c,d", "split", { ",", true, 2 }, strings({ "a", "b", "c,d" }) },
 			{ "a,b,c,d", "rsplit", { ",", true, 2 }, strings({ "a,b", "c", "d" }) },
 			{ "abc", "split", { "" }, strings({ "abc" }) },
+			{ "abc", "rsplit", { "" }, strings({ "abc" }) },
+			{ "a,b,c", "split", { ",", true, 1 }, strings({ "a", "b,c" }) },
+			{ "a,b,c", "rsplit", { ",", true, 1 }, strings({ "a,b", "c" }) },
+			{ "a,,b,c", "split", { ",", false, 1 }, strings({ "a", "b,c" }) },
+			{ "c,b,,a", "split", { ",", false, 2 }, strings({ "c", "b", "a" }) },
+			{ "a,,b,c", "rsplit", { ",", false, 2 }, strings({ "a,", "b", "c" }) },
+			{ "", "split", { "," }, strings({ "" }) },
+			{ "", "rsplit", { ",", false }, strings({}) },
+			{ "a,,b", "split", { ",", 0 }, strings({ "a", "b" }) },
+			{ "a,,b", "split", { ",", "false" }, strings({ "a", "", "b" }) },
 			{ "abc", "bigrams", {}, strings({ "ab", "bc" }) },
 			{ "a", "bigrams", {}, strings({}) },
 	});
@@ -241,6 +264,17 @@ TEST(VariantCallString, Splitting) {
 	EXPECT_EQ(numbers[3], 2.0f);
 	EXPECT_EQ(PoolRealArray(call_string("1.5,x,,2", "split_floats", { ",", false })).size(), 3);
 	EXPECT_EQ(call_string("1", "split_floats", { "," }).get_type(), Variant::POOL_REAL_ARRAY);
+	EXPECT_EQ(PoolRealArray(call_string("", "split_floats", { "," })).size(), 1);
+	EXPECT_EQ(PoolRealArray(call_string("", "split_floats", { ",", false })).size(), 0);
+	const PoolRealArray runs_on = call_string("1.5.2", "split_floats", { "." });
+	ASSERT_EQ(runs_on.size(), 3);
+	EXPECT_EQ(runs_on[0], 1.5f);
+	EXPECT_EQ(runs_on[1], 5.2f);
+	EXPECT_EQ(runs_on[2], 2.0f);
+	const PoolRealArray spaced = call_string(" 1.5e3, -2", "split_floats", { "," });
+	ASSERT_EQ(spaced.size(), 2);
+	EXPECT_EQ(spaced[0], 1500.0f);
+	EXPECT_EQ(spaced[1], -2.0f);
 }
 
 TEST(VariantCallString, EveryMethodIsRegisteredConst) {
