@@ -3,6 +3,9 @@
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
+#include "core/math/aabb.h"
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
 #include "core/os/dir_access.h"
 #include "core/project_settings.h"
 
@@ -11,18 +14,18 @@
 #define _BINARY_FILE "core/io/resource_format_binary"
 
 // Reports a failure of this file and leaves with the value.
-#define _BFAIL_V(m_func, m_retval)                                                               \
-	do {                                                                                         \
+#define _BFAIL_V(m_func, m_retval)                                                                 \
+	do {                                                                                           \
 		report_error(m_func, _BINARY_FILE, __LINE__, "Method failed. Returning: " _STR(m_retval)); \
-		return m_retval;                                                                         \
+		return m_retval;                                                                           \
 	} while (0)
 
-#define _BFAIL_COND_V(m_func, m_cond, m_retval)                                                                                  \
-	do {                                                                                                                         \
-		if (unlikely(m_cond)) {                                                                                                  \
+#define _BFAIL_COND_V(m_func, m_cond, m_retval)                                                                                \
+	do {                                                                                                                       \
+		if (unlikely(m_cond)) {                                                                                                \
 			report_error(m_func, _BINARY_FILE, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Returned: " _STR(m_retval)); \
-			return m_retval;                                                                                                     \
-		}                                                                                                                        \
+			return m_retval;                                                                                                   \
+		}                                                                                                                      \
 	} while (0)
 
 namespace {
@@ -206,7 +209,7 @@ bool ResourceInteractiveLoaderBinary::_read_string_reference(StringName &r_name)
 
 String ResourceInteractiveLoaderBinary::_absolute_path(const String &p_path) const {
 	if (p_path.find("://") == -1 && p_path.is_rel_path()) {
-		return _localize(res_path.get_base_dir().plus_file(p_path));
+		return _localize(res_path.get_base_dir().plus_file(p_path).collapse_path());
 	}
 	return p_path;
 }
@@ -626,7 +629,9 @@ Error ResourceInteractiveLoaderBinary::poll() {
 
 	int s = stage;
 	if (s < external_resources.size()) {
-		String path = external_resources[s].path;
+		// Files saved with relative paths name their dependencies relative
+		// to their own directory.
+		String path = _absolute_path(external_resources[s].path);
 		const Map<String, String>::Element *remapped = remaps.find(path);
 		if (remapped) {
 			path = remapped->get();
@@ -696,7 +701,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	res->set_subindex(subindex);
 
 	const uint32_t property_count = f->get_32();
-	if (!_fits(property_count, 8)) {
+	if (f->eof_reached() || !_fits(property_count, 8)) {
 		error = ERR_FILE_CORRUPT;
 		_BFAIL_V("poll", ERR_FILE_CORRUPT);
 	}
@@ -710,6 +715,11 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		error = parse_variant(value);
 		if (error != OK) {
 			return error;
+		}
+		// A value cut short by the end of the file is not trusted.
+		if (f->eof_reached()) {
+			error = ERR_FILE_CORRUPT;
+			_BFAIL_V("poll", ERR_FILE_CORRUPT);
 		}
 		res->set(name, value);
 	}
@@ -732,7 +742,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	error = OK;
 	f = p_f;
 
-	uint8_t header[4];
+	uint8_t header[4] = {};
 	f->get_buffer(header, 4);
 	if (memcmp(header, "RSCC", 4) == 0) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
@@ -808,7 +818,7 @@ String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {
 	error = OK;
 	f = p_f;
 
-	uint8_t header[4];
+	uint8_t header[4] = {};
 	f->get_buffer(header, 4);
 	if (memcmp(header, "RSCC", 4) == 0) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
@@ -1016,7 +1026,7 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	const String base_dir = p_path.get_base_dir();
 	FileAccess *fw = nullptr;
 
-	uint8_t header[4];
+	uint8_t header[4] = {};
 	f->get_buffer(header, 4);
 	if (memcmp(header, "RSCC", 4) == 0) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
@@ -1192,4 +1202,596 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		memdelete(da);
 	}
 	return OK;
+}
+
+// BinaryResourceSaveState
+
+int BinaryResourceSaveState::get_string_index(const String &p_string) {
+	const StringName name = p_string;
+	const Map<StringName, int>::Element *e = string_map.find(name);
+	if (e) {
+		return e->get();
+	}
+	const int index = strings.size();
+	string_map[name] = index;
+	strings.push_back(name);
+	return index;
+}
+
+void BinaryResourceSaveState::_find_resources(const Variant &p_variant, bool p_main, int p_depth) {
+	if (p_depth > ResourceInteractiveLoaderBinary::MAX_NESTING_DEPTH) {
+		report_error("_find_resources", _BINARY_FILE, __LINE__, "Values are nested too deeply to be saved.");
+		return;
+	}
+
+	switch (p_variant.get_type()) {
+		case Variant::OBJECT: {
+			Ref<Resource> res = p_variant;
+			if (res.is_null() || external_resources.has(res)) {
+				return;
+			}
+			if (!p_main && !bundle_resources && !res->get_path().empty() && res->get_path().find("::") == -1) {
+				if (res->get_path() == path) {
+					report_error("_find_resources", _BINARY_FILE, __LINE__, "Circular reference to resource being saved found: '" + local_path + "' will be null next time it's loaded.");
+					return;
+				}
+				const int index = external_resources.size();
+				external_resources[res] = index;
+				return;
+			}
+			// A resource being walked that is reached again through its own
+			// properties is saved once, where the walk started.
+			if (resource_set.has(res) || walking.has(res)) {
+				return;
+			}
+			walking.insert(res);
+
+			List<PropertyInfo> properties;
+			res->get_property_list(&properties);
+			for (const List<PropertyInfo>::Element *e = properties.front(); e; e = e->next()) {
+				const PropertyInfo &property = e->get();
+				if (!(property.usage & PROPERTY_USAGE_STORAGE)) {
+					continue;
+				}
+				const Variant value = res->get(property.name);
+				if (property.usage & USAGE_NOT_PERSISTENT) {
+					Ref<Resource> held = value;
+					if (held.is_valid()) {
+						NonPersistentKey key;
+						key.base = res;
+						key.property = property.name;
+						non_persistent_map[key] = held;
+						if (!resource_set.has(held)) {
+							resource_set.insert(held);
+							saved_resources.push_back(held);
+						}
+					}
+				} else {
+					_find_resources(value, false, p_depth + 1);
+				}
+			}
+
+			walking.erase(res);
+			resource_set.insert(res);
+			saved_resources.push_back(res);
+		} break;
+		case Variant::ARRAY: {
+			const Array array = p_variant;
+			for (int i = 0; i < array.size(); i++) {
+				_find_resources(array[i], false, p_depth + 1);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary dict = p_variant;
+			for (const Variant *key = dict.next(); key; key = dict.next(key)) {
+				_find_resources(*key, false, p_depth + 1);
+				_find_resources(dict.get(*key, Variant()), false, p_depth + 1);
+			}
+		} break;
+		case Variant::NODE_PATH: {
+			const NodePath node_path = p_variant;
+			for (int i = 0; i < node_path.get_name_count(); i++) {
+				get_string_index(node_path.get_name(i));
+			}
+			for (int i = 0; i < node_path.get_subname_count(); i++) {
+				get_string_index(node_path.get_subname(i));
+			}
+		} break;
+		default: {
+		}
+	}
+}
+
+void BinaryResourceSaveState::write_variant(FileAccess *p_f, const Variant &p_property, Set<Ref<Resource>> &p_resource_set, Map<Ref<Resource>, int> &p_external_resources, Map<StringName, int> &p_string_map, int p_depth) {
+	if (p_depth > ResourceInteractiveLoaderBinary::MAX_NESTING_DEPTH) {
+		// Deeper values could not be read back: they are stored as nil.
+		report_error("write_variant", _BINARY_FILE, __LINE__, "Values are nested too deeply to be saved.");
+		p_f->store_32(VARIANT_NIL);
+		return;
+	}
+
+	switch (p_property.get_type()) {
+		case Variant::NIL: {
+			p_f->store_32(VARIANT_NIL);
+		} break;
+		case Variant::BOOL: {
+			p_f->store_32(VARIANT_BOOL);
+			p_f->store_32(bool(p_property) ? 1 : 0);
+		} break;
+		case Variant::INT: {
+			const int64_t value = p_property;
+			if (value >= INT32_MIN && value <= INT32_MAX) {
+				p_f->store_32(VARIANT_INT);
+				p_f->store_32(uint32_t(int32_t(value)));
+			} else {
+				p_f->store_32(VARIANT_INT64);
+				p_f->store_64(uint64_t(value));
+			}
+		} break;
+		case Variant::REAL: {
+			const double value = p_property;
+			const float narrowed = float(value);
+			if (double(narrowed) == value) {
+				p_f->store_32(VARIANT_REAL);
+				p_f->store_real(narrowed);
+			} else {
+				p_f->store_32(VARIANT_DOUBLE);
+				p_f->store_double(value);
+			}
+		} break;
+		case Variant::STRING: {
+			p_f->store_32(VARIANT_STRING);
+			_save_unicode_string(p_f, p_property);
+		} break;
+		case Variant::VECTOR2: {
+			p_f->store_32(VARIANT_VECTOR2);
+			const Vector2 v = p_property;
+			p_f->store_real(v.x);
+			p_f->store_real(v.y);
+		} break;
+		case Variant::RECT2: {
+			p_f->store_32(VARIANT_RECT2);
+			const Rect2 v = p_property;
+			p_f->store_real(v.position.x);
+			p_f->store_real(v.position.y);
+			p_f->store_real(v.size.x);
+			p_f->store_real(v.size.y);
+		} break;
+		case Variant::VECTOR3: {
+			p_f->store_32(VARIANT_VECTOR3);
+			const Vector3 v = p_property;
+			p_f->store_real(v.x);
+			p_f->store_real(v.y);
+			p_f->store_real(v.z);
+		} break;
+		case Variant::PLANE: {
+			p_f->store_32(VARIANT_PLANE);
+			const Plane v = p_property;
+			p_f->store_real(v.normal.x);
+			p_f->store_real(v.normal.y);
+			p_f->store_real(v.normal.z);
+			p_f->store_real(v.d);
+		} break;
+		case Variant::QUAT: {
+			p_f->store_32(VARIANT_QUAT);
+			const Quat v = p_property;
+			p_f->store_real(v.x);
+			p_f->store_real(v.y);
+			p_f->store_real(v.z);
+			p_f->store_real(v.w);
+		} break;
+		case Variant::_AABB: {
+			p_f->store_32(VARIANT_AABB);
+			const AABB v = p_property;
+			p_f->store_real(v.position.x);
+			p_f->store_real(v.position.y);
+			p_f->store_real(v.position.z);
+			p_f->store_real(v.size.x);
+			p_f->store_real(v.size.y);
+			p_f->store_real(v.size.z);
+		} break;
+		case Variant::TRANSFORM2D: {
+			p_f->store_32(VARIANT_MATRIX32);
+			const Transform2D v = p_property;
+			for (int i = 0; i < 3; i++) {
+				p_f->store_real(v.elements[i].x);
+				p_f->store_real(v.elements[i].y);
+			}
+		} break;
+		case Variant::BASIS: {
+			p_f->store_32(VARIANT_MATRIX3);
+			const Basis v = p_property;
+			for (int i = 0; i < 3; i++) {
+				p_f->store_real(v.elements[i].x);
+				p_f->store_real(v.elements[i].y);
+				p_f->store_real(v.elements[i].z);
+			}
+		} break;
+		case Variant::TRANSFORM: {
+			p_f->store_32(VARIANT_TRANSFORM);
+			const Transform v = p_property;
+			for (int i = 0; i < 3; i++) {
+				p_f->store_real(v.basis.elements[i].x);
+				p_f->store_real(v.basis.elements[i].y);
+				p_f->store_real(v.basis.elements[i].z);
+			}
+			p_f->store_real(v.origin.x);
+			p_f->store_real(v.origin.y);
+			p_f->store_real(v.origin.z);
+		} break;
+		case Variant::COLOR: {
+			p_f->store_32(VARIANT_COLOR);
+			const Color v = p_property;
+			p_f->store_real(v.r);
+			p_f->store_real(v.g);
+			p_f->store_real(v.b);
+			p_f->store_real(v.a);
+		} break;
+		case Variant::NODE_PATH: {
+			p_f->store_32(VARIANT_NODE_PATH);
+			const NodePath node_path = p_property;
+			p_f->store_16(uint16_t(node_path.get_name_count()));
+			uint16_t word = uint16_t(node_path.get_subname_count());
+			if (node_path.is_absolute()) {
+				word |= 0x8000;
+			}
+			p_f->store_16(word);
+			for (int i = 0; i < node_path.get_name_count() + node_path.get_subname_count(); i++) {
+				const StringName name = i < node_path.get_name_count() ? node_path.get_name(i) : node_path.get_subname(i - node_path.get_name_count());
+				const Map<StringName, int>::Element *e = p_string_map.find(name);
+				if (e) {
+					p_f->store_32(uint32_t(e->get()));
+				} else {
+					_save_unicode_string(p_f, name, true);
+				}
+			}
+		} break;
+		case Variant::_RID: {
+			p_f->store_32(VARIANT_RID);
+			report_error("write_variant", _BINARY_FILE, __LINE__, "Can't save RIDs.", ERROR_KIND_WARNING);
+			const RID rid = p_property;
+			p_f->store_32(rid.get_id());
+		} break;
+		case Variant::OBJECT: {
+			p_f->store_32(VARIANT_OBJECT);
+			Ref<Resource> res = p_property;
+			if (res.is_null()) {
+				p_f->store_32(OBJECT_EMPTY);
+				return;
+			}
+			if (!res->get_path().empty() && res->get_path().find("::") == -1) {
+				const Map<Ref<Resource>, int>::Element *e = p_external_resources.find(res);
+				if (e) {
+					p_f->store_32(OBJECT_EXTERNAL_RESOURCE_INDEX);
+					p_f->store_32(uint32_t(e->get()));
+					return;
+				}
+				if (p_resource_set.has(res) && res->get_path() != path) {
+					// A resource with a file of its own bundled into this
+					// one: the reader names it after that path, so the
+					// reference goes by path and finds it in the cache.
+					p_f->store_32(OBJECT_EXTERNAL_RESOURCE);
+					_save_unicode_string(p_f, res->class_name_for_saving());
+					_save_unicode_string(p_f, res->get_path());
+					return;
+				}
+				// A resource referring back to the file being saved reads as
+				// null, as its report said.
+				p_f->store_32(OBJECT_EMPTY);
+				return;
+			}
+			if (!p_resource_set.has(res)) {
+				p_f->store_32(OBJECT_EMPTY);
+				report_error("write_variant", _BINARY_FILE, __LINE__, "Method failed.");
+				return;
+			}
+			p_f->store_32(OBJECT_INTERNAL_RESOURCE);
+			p_f->store_32(uint32_t(res->get_subindex()));
+		} break;
+		case Variant::DICTIONARY: {
+			p_f->store_32(VARIANT_DICTIONARY);
+			const Dictionary dict = p_property;
+			p_f->store_32(uint32_t(dict.size()));
+			for (const Variant *key = dict.next(); key; key = dict.next(key)) {
+				write_variant(p_f, *key, p_resource_set, p_external_resources, p_string_map, p_depth + 1);
+				write_variant(p_f, dict.get(*key, Variant()), p_resource_set, p_external_resources, p_string_map, p_depth + 1);
+			}
+		} break;
+		case Variant::ARRAY: {
+			p_f->store_32(VARIANT_ARRAY);
+			const Array array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			for (int i = 0; i < array.size(); i++) {
+				write_variant(p_f, array[i], p_resource_set, p_external_resources, p_string_map, p_depth + 1);
+			}
+		} break;
+		case Variant::POOL_BYTE_ARRAY: {
+			p_f->store_32(VARIANT_RAW_ARRAY);
+			const PoolByteArray array = p_property;
+			const uint32_t length = uint32_t(array.size());
+			p_f->store_32(length);
+			PoolByteArray::Read r = array.read();
+			p_f->store_buffer(r.ptr(), int(length));
+			_store_padding(p_f, length);
+		} break;
+		case Variant::POOL_INT_ARRAY: {
+			p_f->store_32(VARIANT_INT_ARRAY);
+			const PoolIntArray array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolIntArray::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				p_f->store_32(uint32_t(r[i]));
+			}
+		} break;
+		case Variant::POOL_REAL_ARRAY: {
+			p_f->store_32(VARIANT_REAL_ARRAY);
+			const PoolRealArray array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolRealArray::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				p_f->store_real(r[i]);
+			}
+		} break;
+		case Variant::POOL_STRING_ARRAY: {
+			p_f->store_32(VARIANT_STRING_ARRAY);
+			const PoolStringArray array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolStringArray::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				_save_unicode_string(p_f, r[i]);
+			}
+		} break;
+		case Variant::POOL_VECTOR2_ARRAY: {
+			p_f->store_32(VARIANT_VECTOR2_ARRAY);
+			const PoolVector2Array array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolVector2Array::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				p_f->store_real(r[i].x);
+				p_f->store_real(r[i].y);
+			}
+		} break;
+		case Variant::POOL_VECTOR3_ARRAY: {
+			p_f->store_32(VARIANT_VECTOR3_ARRAY);
+			const PoolVector3Array array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolVector3Array::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				p_f->store_real(r[i].x);
+				p_f->store_real(r[i].y);
+				p_f->store_real(r[i].z);
+			}
+		} break;
+		case Variant::POOL_COLOR_ARRAY: {
+			p_f->store_32(VARIANT_COLOR_ARRAY);
+			const PoolColorArray array = p_property;
+			p_f->store_32(uint32_t(array.size()));
+			PoolColorArray::Read r = array.read();
+			for (int i = 0; i < array.size(); i++) {
+				p_f->store_real(r[i].r);
+				p_f->store_real(r[i].g);
+				p_f->store_real(r[i].b);
+				p_f->store_real(r[i].a);
+			}
+		} break;
+		default: {
+			report_error("write_variant", _BINARY_FILE, __LINE__, "Method failed.");
+		}
+	}
+}
+
+Error BinaryResourceSaveState::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	const String save_path = _localize(p_path);
+
+	Error err = OK;
+	const bool compressed = p_flags & ResourceSaver::FLAG_COMPRESS;
+	if (compressed) {
+		FileAccessCompressed *fac = memnew(FileAccessCompressed);
+		fac->configure("RSCC", Compression::MODE_ZSTD);
+		err = fac->_open(save_path, FileAccess::WRITE);
+		if (err == OK) {
+			f = fac;
+		} else {
+			memdelete(fac);
+		}
+	} else {
+		f = FileAccess::open(save_path, FileAccess::WRITE, &err);
+	}
+	_BFAIL_COND_V("save", err != OK, err);
+
+	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
+	skip_editor = p_flags & ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES;
+	bundle_resources = p_flags & ResourceSaver::FLAG_BUNDLE_RESOURCES;
+	big_endian = p_flags & ResourceSaver::FLAG_SAVE_BIG_ENDIAN;
+	takeover_paths = (p_flags & ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS) && save_path.begins_with("res://");
+	local_path = save_path.get_base_dir();
+	path = save_path;
+
+	_find_resources(p_resource, true);
+
+	if (!compressed) {
+		f->store_buffer(reinterpret_cast<const uint8_t *>("RSRC"), 4);
+	}
+	if (big_endian) {
+		f->store_32(1);
+		f->set_endian_swap(true);
+	} else {
+		f->store_32(0);
+	}
+	f->store_32(0); // Every real is stored as 32 bits.
+	f->store_32(ENGINE_VERSION_MAJOR);
+	f->store_32(ENGINE_VERSION_MINOR);
+	f->store_32(FORMAT_VERSION);
+
+	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
+		memdelete(f);
+		f = nullptr;
+		return ERR_CANT_CREATE;
+	}
+
+	_save_unicode_string(f, p_resource->get_class());
+	f->store_64(0); // Import metadata offset.
+	for (int i = 0; i < 14; i++) {
+		f->store_32(0);
+	}
+
+	List<ResourceRecord> records;
+	for (const List<Ref<Resource>>::Element *e = saved_resources.front(); e; e = e->next()) {
+		const Ref<Resource> &res = e->get();
+		ResourceRecord &record = records.push_back(ResourceRecord())->get();
+		record.type = res->get_class();
+
+		List<PropertyInfo> properties;
+		res->get_property_list(&properties);
+		for (const List<PropertyInfo>::Element *p = properties.front(); p; p = p->next()) {
+			const PropertyInfo &property = p->get();
+			if (skip_editor && property.name.begins_with("__editor")) {
+				continue;
+			}
+			if (!(property.usage & PROPERTY_USAGE_STORAGE)) {
+				continue;
+			}
+
+			Property stored;
+			stored.name_idx = get_string_index(property.name);
+			if (property.usage & USAGE_NOT_PERSISTENT) {
+				NonPersistentKey key;
+				key.base = res;
+				key.property = property.name;
+				const Map<NonPersistentKey, Ref<Resource>>::Element *held = non_persistent_map.find(key);
+				if (held) {
+					stored.value = held->get();
+				}
+			} else {
+				stored.value = res->get(property.name);
+			}
+
+			const Variant *default_value = ClassDB::get_property_default_value(res->get_class_name(), property.name);
+			if (default_value && default_value->get_type() != Variant::NIL) {
+				Variant same;
+				bool valid = false;
+				Variant::evaluate(Variant::OP_EQUAL, stored.value, *default_value, same, valid);
+				if (valid && same.booleanize()) {
+					continue;
+				}
+			}
+			stored.pi = property;
+			record.properties.push_back(stored);
+		}
+	}
+
+	f->store_32(uint32_t(strings.size()));
+	for (int i = 0; i < strings.size(); i++) {
+		_save_unicode_string(f, strings[i]);
+	}
+
+	// The external table in index order.
+	Vector<Ref<Resource>> externals;
+	externals.resize(external_resources.size());
+	for (const Map<Ref<Resource>, int>::Element *e = external_resources.front(); e; e = e->next()) {
+		externals.write[e->get()] = e->key();
+	}
+	f->store_32(uint32_t(externals.size()));
+	for (int i = 0; i < externals.size(); i++) {
+		_save_unicode_string(f, externals[i]->class_name_for_saving());
+		String external_path = externals[i]->get_path();
+		if (relative_paths) {
+			external_path = local_path.relative_path_to_file(external_path);
+		}
+		_save_unicode_string(f, external_path);
+	}
+
+	// Ids for the resources without a file of their own: a unique id is
+	// kept, the others are numbered after the largest one in use.
+	Set<int> used_indices;
+	for (const List<Ref<Resource>>::Element *e = saved_resources.front(); e; e = e->next()) {
+		const Ref<Resource> &res = e->get();
+		if (res->get_path().empty() || res->get_path().find("::") != -1) {
+			if (res->get_subindex() != 0) {
+				if (used_indices.has(res->get_subindex())) {
+					res->set_subindex(0);
+				} else {
+					used_indices.insert(res->get_subindex());
+				}
+			}
+		}
+	}
+
+	f->store_32(uint32_t(saved_resources.size()));
+	Vector<uint64_t> offset_positions;
+	for (const List<Ref<Resource>>::Element *e = saved_resources.front(); e; e = e->next()) {
+		const Ref<Resource> &res = e->get();
+		if (res->get_path().empty() || res->get_path().find("::") != -1) {
+			if (res->get_subindex() == 0) {
+				const int id = used_indices.empty() ? 1 : used_indices.back()->get() + 1;
+				res->set_subindex(id);
+				used_indices.insert(id);
+			}
+			_save_unicode_string(f, "local://" + String::from_int(res->get_subindex()));
+			if (takeover_paths) {
+				res->set_path(path + "::" + String::from_int(res->get_subindex()), true);
+			}
+		} else {
+			_save_unicode_string(f, res->get_path());
+		}
+		offset_positions.push_back(f->get_position());
+		f->store_64(0);
+	}
+
+	Vector<uint64_t> offsets;
+	for (const List<ResourceRecord>::Element *e = records.front(); e; e = e->next()) {
+		const ResourceRecord &record = e->get();
+		offsets.push_back(f->get_position());
+		_save_unicode_string(f, record.type);
+		f->store_32(uint32_t(record.properties.size()));
+		for (const List<Property>::Element *p = record.properties.front(); p; p = p->next()) {
+			f->store_32(uint32_t(p->get().name_idx));
+			write_variant(f, p->get().value, resource_set, external_resources, string_map);
+		}
+	}
+
+	for (int i = 0; i < offsets.size(); i++) {
+		f->seek(offset_positions[i]);
+		f->store_64(offsets[i]);
+	}
+	f->seek_end();
+	f->store_buffer(reinterpret_cast<const uint8_t *>("RSRC"), 4);
+
+	const Error final_error = f->get_error();
+	memdelete(f);
+	f = nullptr;
+	if (final_error != OK && final_error != ERR_FILE_EOF) {
+		return ERR_CANT_CREATE;
+	}
+	return OK;
+}
+
+// ResourceFormatSaverBinary
+
+ResourceFormatSaverBinary *ResourceFormatSaverBinary::singleton = nullptr;
+
+Error ResourceFormatSaverBinary::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	ERR_FAIL_COND_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
+	BinaryResourceSaveState state;
+	return state.save(p_path, p_resource, p_flags);
+}
+
+void ResourceFormatSaverBinary::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
+	ERR_FAIL_NULL(p_extensions);
+	ERR_FAIL_COND(p_resource.is_null());
+	const String base = p_resource->base_extension().to_lower();
+	p_extensions->push_back(base);
+	if (base != "res") {
+		p_extensions->push_back("res");
+	}
+}
+
+ResourceFormatSaverBinary::ResourceFormatSaverBinary() {
+	singleton = this;
+}
+
+ResourceFormatSaverBinary::~ResourceFormatSaverBinary() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
 }

@@ -35,6 +35,8 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	String type;
 	Ref<Resource> resource;
 	uint32_t ver_format = 0;
+	// Multi-byte numbers of the file are big-endian.
+	bool big_endian = false;
 	FileAccess *f = nullptr;
 	uint64_t importmd_ofs = 0;
 	// Reused for every counted string; grows to the longest one read.
@@ -138,11 +140,14 @@ public:
 	Vector<StringName> strings;
 	Map<Ref<Resource>, int> external_resources;
 	List<Ref<Resource>> saved_resources;
+	// Resources whose properties are being walked, so a cycle among them
+	// ends the walk.
+	Set<Ref<Resource>> walking;
 
 	// The string table index of the name, adding it on first use.
 	int get_string_index(const String &p_string);
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
-	static void write_variant(FileAccess *p_f, const Variant &p_property, Set<Ref<Resource>> &p_resource_set, Map<Ref<Resource>, int> &p_external_resources, Map<StringName, int> &p_string_map, int p_depth = 0);
+	void write_variant(FileAccess *p_f, const Variant &p_property, Set<Ref<Resource>> &p_resource_set, Map<Ref<Resource>, int> &p_external_resources, Map<StringName, int> &p_string_map, int p_depth = 0);
 	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags);
 };
 
