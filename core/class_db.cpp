@@ -340,20 +340,21 @@ bool ClassDB::set_property(Object *p_object, const StringName &p_property, const
 	return false;
 }
 
-void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator) {
+void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
 	ERR_FAIL_NULL(p_list);
 	RWLockRead read(lock);
-	const ClassRecord *record = classes.getptr(p_class);
-	if (!record) {
-		return;
-	}
-	for (const List<PropertyInfo>::Element *E = record->properties.front(); E; E = E->next()) {
-		if (p_validator) {
-			PropertyInfo info = E->get();
-			p_validator->validate_property(info);
-			p_list->push_back(info);
-		} else {
-			p_list->push_back(E->get());
+	for (const ClassRecord *record = classes.getptr(p_class); record; record = record->parent_record) {
+		for (const List<PropertyInfo>::Element *E = record->properties.front(); E; E = E->next()) {
+			if (p_validator) {
+				PropertyInfo info = E->get();
+				p_validator->validate_property(info);
+				p_list->push_back(info);
+			} else {
+				p_list->push_back(E->get());
+			}
+		}
+		if (p_no_inheritance) {
+			return;
 		}
 	}
 }
@@ -444,6 +445,36 @@ void ClassDB::get_signal_list(const StringName &p_class, List<MethodDescriptor> 
 		const StringName *name = nullptr;
 		while ((name = record->signals.next(name))) {
 			p_signals->push_back(*record->signals.getptr(*name));
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
+void ClassDB::add_virtual_method(const StringName &p_class, const MethodDescriptor &p_method, bool p_virtual) {
+	(void)p_method;
+	(void)p_virtual;
+	// Script-overridable methods are not recorded: scripts are asked by name.
+	RWLockWrite write(lock);
+	if (unlikely(!classes.has(p_class))) {
+		report_error("add_virtual_method", CLASS_DB_FILE, __LINE__, "Condition \"!classes.has(p_class)\" is true.");
+	}
+}
+
+// Methods
+
+void ClassDB::get_method_list(const StringName &p_class, List<MethodDescriptor> *p_methods, bool p_no_inheritance) {
+	ERR_FAIL_NULL(p_methods);
+	RWLockRead read(lock);
+	for (const ClassRecord *record = classes.getptr(p_class); record; record = record->parent_record) {
+		if (!record->disabled) {
+			const StringName *name = nullptr;
+			while ((name = record->method_map.next(name))) {
+				MethodDescriptor method;
+				method.name = String((*record->method_map.getptr(*name))->get_name());
+				p_methods->push_back(method);
+			}
 		}
 		if (p_no_inheritance) {
 			return;

@@ -18,39 +18,6 @@
 #include "core/string_name.h"
 #include "core/variant.h"
 
-// The description of a method or a signal.
-struct MethodDescriptor {
-	String name;
-	PropertyInfo return_value;
-	uint32_t flags = METHOD_FLAGS_DEFAULT;
-	int id = 0;
-	List<PropertyInfo> arguments;
-	// In the order of the arguments they belong to.
-	Vector<Variant> default_arguments;
-
-	MethodDescriptor() {}
-	explicit MethodDescriptor(const String &p_name) :
-			name(p_name) {}
-	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1) :
-			name(p_name) { arguments.push_back(p_arg1); }
-	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2) :
-			name(p_name) {
-		arguments.push_back(p_arg1);
-		arguments.push_back(p_arg2);
-	}
-	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2, const PropertyInfo &p_arg3) :
-			name(p_name) {
-		arguments.push_back(p_arg1);
-		arguments.push_back(p_arg2);
-		arguments.push_back(p_arg3);
-	}
-	MethodDescriptor(Variant::Type p_return_type, const String &p_name) :
-			name(p_name) { return_value.type = p_return_type; }
-
-	operator Dictionary() const;
-	static MethodDescriptor from_dict(const Dictionary &p_dict);
-};
-
 // The dictionary forms of property descriptions (keys "name", "class_name",
 // "type", "hint", "hint_string", "usage").
 Dictionary property_info_to_dict(const PropertyInfo &p_info);
@@ -158,6 +125,12 @@ public:
 	// The first binder of the name along the class's chain, or null.
 	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
 	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
+	// Appends one description per binder, names only: the class's in table
+	// order, then (unless no_inheritance) each ancestor's. Disabled classes
+	// add nothing.
+	static void get_method_list(const StringName &p_class, List<MethodDescriptor> *p_methods, bool p_no_inheritance = false);
+	// Checks that the class exists; script-overridable methods are not kept.
+	static void add_virtual_method(const StringName &p_class, const MethodDescriptor &p_method, bool p_virtual = true);
 
 	// Appends the property and how to access it; the setter and getter are
 	// looked up now.
@@ -170,9 +143,10 @@ public:
 	// Writes a registered property of the object's class chain; false when
 	// none has the name, r_valid then untouched.
 	static bool set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid = nullptr);
-	// Appends the class's own declared properties, each passed through the
-	// validator's hook when given.
-	static void get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator = nullptr);
+	// Appends the class's declared properties, then (unless no_inheritance)
+	// each ancestor's, each passed through the validator's hook when given.
+	// The validator runs under the read lock: it must not register anything.
+	static void get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
 	static StringName get_property_getter(const StringName &p_class, const StringName &p_property);
 	static Variant::Type get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid);
 	static void set_property_default_value(const StringName &p_class, const StringName &p_property, const Variant &p_value);

@@ -208,6 +208,45 @@ NodePath::operator String() const {
 	return text;
 }
 
+void NodePath::simplify() {
+	if (!data) {
+		return;
+	}
+	Vector<StringName> names = data->path;
+	bool changed = false;
+	int i = 0;
+	while (i < names.size() && names.size() != 1) {
+		if (names[i] == ".") {
+			names.remove(i);
+			changed = true;
+		} else if (i > 0 && names[i] == ".." && names[i - 1] != "." && names[i - 1] != "..") {
+			names.remove(i - 1);
+			names.remove(i - 1);
+			changed = true;
+			if (names.empty()) {
+				names.push_back(StringName("."));
+				break;
+			}
+			i--;
+		} else {
+			i++;
+		}
+	}
+	if (!changed) {
+		return;
+	}
+	const Vector<StringName> subnames = data->subpath;
+	const bool absolute = data->absolute;
+	release();
+	_make(names, subnames, absolute);
+}
+
+NodePath NodePath::simplified() const {
+	NodePath path = *this;
+	path.simplify();
+	return path;
+}
+
 bool NodePath::operator==(const NodePath &p_path) const {
 	if (data == p_path.data) {
 		return true;

@@ -64,6 +64,12 @@ public:
 
 	operator String() const;
 
+	// Removes "." names and each name followed by ".."; a path whose names
+	// all cancel becomes ".". A single name is left alone. Paths sharing the
+	// record keep their own form: a changed path gets a record of its own.
+	void simplify();
+	NodePath simplified() const;
+
 	bool operator==(const NodePath &p_path) const;
 	bool operator!=(const NodePath &p_path) const { return !(*this == p_path); }
 

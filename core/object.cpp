@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/error_macros.h"
 #include "core/message_queue.h"
+#include "core/method_bind_ext.inc"
 #include "core/node_path.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -28,12 +29,80 @@ void Object::init_class_once() {
 	class_initialized = true;
 }
 
+void Object::register_bindings() {
+	ClassDB::bind_native_method("get_class", &Object::get_class);
+	ClassDB::bind_native_method("is_class", &Object::is_class);
+	ClassDB::bind_native_method("set", &Object::set_from_script);
+	ClassDB::bind_native_method("get", &Object::get_from_script);
+	ClassDB::bind_native_method("set_indexed", &Object::set_indexed_from_script);
+	ClassDB::bind_native_method("get_indexed", &Object::get_indexed_from_script);
+	ClassDB::bind_native_method("get_property_list", &Object::get_property_list_from_script);
+	ClassDB::bind_native_method("get_method_list", &Object::get_method_list_from_script);
+	ClassDB::bind_native_method("notification", &Object::notification, false);
+	ClassDB::bind_native_method("to_string", &Object::to_string);
+	ClassDB::bind_native_method("get_instance_id", &Object::get_instance_id);
+	ClassDB::bind_native_method("set_script", &Object::set_script);
+	ClassDB::bind_native_method("get_script", &Object::get_script);
+	ClassDB::bind_native_method("set_meta", &Object::set_meta);
+	ClassDB::bind_native_method("remove_meta", &Object::remove_meta);
+	ClassDB::bind_native_method("get_meta", &Object::get_meta);
+	ClassDB::bind_native_method("has_meta", &Object::has_meta);
+	ClassDB::bind_native_method("get_meta_list", &Object::get_meta_list_from_script);
+	ClassDB::bind_native_method("add_user_signal", &Object::add_user_signal_from_script, Array());
+	ClassDB::bind_native_method("has_user_signal", &Object::has_user_signal);
+
+	ClassDB::bind_vararg_method<Object>("emit_signal", &Object::_emit_signal, MethodDescriptor("emit_signal", PropertyInfo(Variant::STRING, "signal")));
+	ClassDB::bind_vararg_method<Object>("call", &Object::call_from_script, MethodDescriptor("call", PropertyInfo(Variant::STRING, "method")));
+	ClassDB::bind_vararg_method<Object>("call_deferred", &Object::call_deferred_bind, MethodDescriptor("call_deferred", PropertyInfo(Variant::STRING, "method")));
+
+	ClassDB::bind_native_method("set_deferred", &Object::set_deferred);
+	ClassDB::bind_native_method("callv", &Object::callv);
+	ClassDB::bind_native_method("has_method", &Object::has_method);
+	ClassDB::bind_native_method("has_signal", &Object::has_signal);
+	ClassDB::bind_native_method("get_signal_list", &Object::get_signal_list_from_script);
+	ClassDB::bind_native_method("get_signal_connection_list", &Object::get_signal_connection_list_from_script);
+	ClassDB::bind_native_method("get_incoming_connections", &Object::get_incoming_connections_from_script);
+	ClassDB::bind_native_method("connect", &Object::connect, Array(), 0);
+	ClassDB::bind_native_method("disconnect", &Object::disconnect);
+	ClassDB::bind_native_method("is_connected", &Object::is_connected);
+	ClassDB::bind_native_method("set_block_signals", &Object::set_block_signals);
+	ClassDB::bind_native_method("is_blocking_signals", &Object::is_blocking_signals);
+	ClassDB::bind_native_method("property_list_changed_notify", &Object::property_list_changed_notify);
+	ClassDB::bind_native_method("set_message_translation", &Object::set_message_translation);
+	ClassDB::bind_native_method("can_translate_messages", &Object::can_translate_messages);
+	ClassDB::bind_native_method("tr", &Object::tr);
+	ClassDB::bind_native_method("is_queued_for_deletion", &Object::is_queued_for_deletion);
+
+	// "free" is answered by Object::call itself.
+	ClassDB::add_virtual_method("Object", MethodDescriptor("free"), false);
+	ClassDB::add_signal("Object", MethodDescriptor("script_changed"));
+
+	ClassDB::bind_integer_constant("Object", StringName(), "NOTIFICATION_POSTINITIALIZE", NOTIFICATION_POSTINITIALIZE);
+	ClassDB::bind_integer_constant("Object", StringName(), "NOTIFICATION_PREDELETE", NOTIFICATION_PREDELETE);
+	ClassDB::bind_integer_constant("Object", StringName(), "CONNECT_DEFERRED", CONNECT_DEFERRED);
+	ClassDB::bind_integer_constant("Object", StringName(), "CONNECT_PERSIST", CONNECT_PERSIST);
+	ClassDB::bind_integer_constant("Object", StringName(), "CONNECT_ONESHOT", CONNECT_ONESHOT);
+	ClassDB::bind_integer_constant("Object", StringName(), "CONNECT_REFERENCE_COUNTED", CONNECT_REFERENCE_COUNTED);
+}
+
+StringName Object::tr(const StringName &p_message) const {
+	// No translation server is part of this build's core: messages pass as
+	// they are.
+	return p_message;
+}
+
+Array Object::get_property_list_from_script() const {
+	List<PropertyInfo> properties;
+	get_property_list(&properties, false);
+	return convert_property_list(&properties);
+}
+
 void Object::_register_class_record(const StringName &p_class, const StringName &p_inherits) {
 	ClassDB::_add_class2(p_class, p_inherits);
 }
 
 void Object::_list_class_properties(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator) {
-	ClassDB::get_property_list(p_class, p_list, p_validator);
+	ClassDB::get_property_list(p_class, p_list, true, p_validator);
 }
 
 const StringName *Object::cached_class_name() const {
@@ -457,6 +526,7 @@ void Object::set_script(const RefPtr &p_script) {
 		script_instance = nullptr;
 	}
 	script = p_script;
+	emit_signal(CoreStringNames::get_singleton()->script_changed);
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {
@@ -528,6 +598,12 @@ Object::Object() {
 }
 
 Object::~Object() {
+	// Emissions still running from this object must not touch it again.
+	for (EmissionGuard *guard = emission_guards; guard; guard = guard->outer) {
+		guard->source_alive = false;
+	}
+	emission_guards = nullptr;
+
 	if (script_instance) {
 		memdelete(script_instance);
 		script_instance = nullptr;
@@ -537,6 +613,8 @@ Object::~Object() {
 		const String text = "Object " + Object::to_string() + " was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.";
 		report_error("~Object", "core/object.cpp", __LINE__, text.to_narrow().char_ptr());
 	}
+
+	_release_connections();
 
 	ObjectDB::remove_instance(this);
 	instance_id = 0;

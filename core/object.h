@@ -12,9 +12,11 @@
 //     memdelete(player);                    // pre-delete step, then freed
 //     ObjectDB::get_instance(id);           // null: ids are never reused
 
+#include "core/array.h"
 #include "core/dictionary.h"
 #include "core/hash_map.h"
 #include "core/list.h"
+#include "core/method_bind.h"
 #include "core/os/memory.h"
 #include "core/os/rw_lock.h"
 #include "core/ref_ptr.h"
@@ -23,6 +25,7 @@
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
+#include "core/vmap.h"
 
 typedef uint64_t ObjectID;
 
@@ -102,6 +105,75 @@ struct PropertyInfo {
 	bool operator==(const PropertyInfo &p_info) const {
 		return type == p_info.type && name == p_info.name && class_name == p_info.class_name && hint == p_info.hint && hint_string == p_info.hint_string && usage == p_info.usage;
 	}
+};
+
+// The description of a method or a signal.
+struct MethodDescriptor {
+	String name;
+	PropertyInfo return_value;
+	uint32_t flags = METHOD_FLAGS_DEFAULT;
+	int id = 0;
+	List<PropertyInfo> arguments;
+	// In the order of the arguments they belong to.
+	Vector<Variant> default_arguments;
+
+	MethodDescriptor() {}
+	explicit MethodDescriptor(const String &p_name) :
+			name(p_name) {}
+	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1) :
+			name(p_name) { arguments.push_back(p_arg1); }
+	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2) :
+			name(p_name) {
+		arguments.push_back(p_arg1);
+		arguments.push_back(p_arg2);
+	}
+	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2, const PropertyInfo &p_arg3) :
+			name(p_name) {
+		arguments.push_back(p_arg1);
+		arguments.push_back(p_arg2);
+		arguments.push_back(p_arg3);
+	}
+	MethodDescriptor(const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2, const PropertyInfo &p_arg3, const PropertyInfo &p_arg4) :
+			name(p_name) {
+		arguments.push_back(p_arg1);
+		arguments.push_back(p_arg2);
+		arguments.push_back(p_arg3);
+		arguments.push_back(p_arg4);
+	}
+	MethodDescriptor(Variant::Type p_return_type, const String &p_name) :
+			name(p_name) { return_value.type = p_return_type; }
+	MethodDescriptor(Variant::Type p_return_type, const String &p_name, const PropertyInfo &p_arg1) :
+			name(p_name) {
+		return_value.type = p_return_type;
+		arguments.push_back(p_arg1);
+	}
+	MethodDescriptor(Variant::Type p_return_type, const String &p_name, const PropertyInfo &p_arg1, const PropertyInfo &p_arg2) :
+			name(p_name) {
+		return_value.type = p_return_type;
+		arguments.push_back(p_arg1);
+		arguments.push_back(p_arg2);
+	}
+
+	operator Dictionary() const;
+	static MethodDescriptor from_dict(const Dictionary &p_dict);
+};
+
+class Object;
+
+// One connection of a signal to a method of a target object. The source
+// keeps it in the signal's slot and the target a copy among its incoming
+// connections.
+struct Connection {
+	Object *source = nullptr;
+	StringName signal;
+	Object *target = nullptr;
+	StringName method;
+	uint32_t flags = 0;
+	// Appended after the emission's arguments.
+	Vector<Variant> binds;
+
+	// Orders by source, signal, target and method, each by identity.
+	bool operator<(const Connection &p_connection) const;
 };
 
 // Declares a class to the object model: its name, its parent and the chain
@@ -228,6 +300,17 @@ public:
 		NOTIFICATION_PREDELETE = 1,
 	};
 
+	enum ConnectFlags {
+		// The emission queues the call on the message queue.
+		CONNECT_DEFERRED = 1,
+		// Kept by scene packing and duplication; emission ignores it.
+		CONNECT_PERSIST = 2,
+		// Disconnected after the emission that called it.
+		CONNECT_ONESHOT = 4,
+		// A repeated connect counts up; each disconnect counts down.
+		CONNECT_REFERENCE_COUNTED = 8,
+	};
+
 	// One slot per script-language index.
 	static constexpr int MAX_SCRIPT_INSTANCE_BINDINGS = 8;
 
@@ -239,6 +322,46 @@ private:
 	inline static bool class_initialized = false;
 	inline static char class_marker = 0;
 
+	// A connected target method: slots sort by target id, then by the
+	// identity of the method name, so lookups are a bisection.
+	struct SignalTarget {
+		ObjectID id = 0;
+		StringName method;
+
+		SignalTarget() {}
+		SignalTarget(ObjectID p_id, const StringName &p_method) :
+				id(p_id), method(p_method) {}
+		_FORCE_INLINE_ bool operator<(const SignalTarget &p_target) const {
+			return id == p_target.id ? method < p_target.method : id < p_target.id;
+		}
+	};
+
+	struct SignalSlot {
+		// 1 for a new reference-counted connection, else 0.
+		int reference_count = 0;
+		Connection connection;
+		// The target's copy among its incoming connections.
+		List<Connection>::Element *incoming_element = nullptr;
+	};
+
+	struct SignalRecord {
+		// A user signal's description; the name is empty for a signal the
+		// class or the script declares.
+		MethodDescriptor user;
+		VMap<SignalTarget, SignalSlot> slot_map;
+	};
+
+	// One running emission; the destructor marks every one of its object, so
+	// an emission whose source was freed by a called method stops without
+	// touching the freed object again.
+	struct EmissionGuard {
+		bool source_alive = true;
+		EmissionGuard *outer = nullptr;
+	};
+
+	HashMap<StringName, SignalRecord> signal_map;
+	// Incoming connections: a copy of every connection targeting this object.
+	List<Connection> connections;
 	bool block_signals = false;
 	// 1 from the pre-delete step until a handler vetoes by writing 0; 2 once
 	// the destructor has left the registry.
@@ -255,6 +378,8 @@ private:
 	SafeRefCount binding_count;
 	void *language_bindings[MAX_SCRIPT_INSTANCE_BINDINGS];
 	bool queued_for_deletion = false;
+	// The emissions running from this object, innermost first.
+	EmissionGuard *emission_guards = nullptr;
 
 	Object(const Object &) = delete;
 	Object &operator=(const Object &) = delete;
@@ -262,9 +387,16 @@ private:
 	void postinitialize();
 	bool predelete();
 
+	// Whether the class database or the attached script declares the signal.
+	bool _is_declared_signal(const StringName &p_signal) const;
+	// Destruction's part: drops outgoing connections from the targets and
+	// incoming ones from their sources.
+	void _release_connections();
+
 protected:
 	// The base hooks: a class whose chain declares none of a kind skips it.
-	static void register_bindings() {}
+	// Object's own registration is its script-facing interface.
+	static void register_bindings();
 	void _notification(int) {}
 	bool _set(const StringName &, const Variant &) { return false; }
 	bool _get(const StringName &, Variant &) const { return false; }
@@ -285,8 +417,12 @@ protected:
 	virtual bool get_in_class_chain(const StringName &, Variant &) const { return false; }
 	virtual void list_class_chain_properties(List<PropertyInfo> *, bool) const {}
 	virtual void notify_class_chain(int, bool) {}
-	// Called by watched objects through change_receivers.
-	virtual void changed_callback(Object *p_changed) { (void)p_changed; }
+	// Called by watched objects through change_receivers, with the name of
+	// the property that changed.
+	virtual void changed_callback(Object *p_changed, const char *p_property) {
+		(void)p_changed;
+		(void)p_property;
+	}
 	virtual const StringName *cached_class_name() const;
 
 public:
@@ -361,6 +497,11 @@ public:
 	// object, the others members of its value, written back level by level.
 	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
 	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	// The script forms "set" and "get".
+	void set_from_script(const String &p_name, const Variant &p_value) { set(StringName(p_name), p_value); }
+	Variant get_from_script(const String &p_name) const { return get(StringName(p_name)); }
+	// The property list (not reversed) as property dictionaries.
+	Array get_property_list_from_script() const;
 	// The script forms, with "a/b:c:d" paths.
 	void set_indexed_from_script(const NodePath &p_property, const Variant &p_value);
 	Variant get_indexed_from_script(const NodePath &p_property) const;
@@ -385,6 +526,9 @@ public:
 
 	void set_message_translation(bool p_enable) { can_translate = p_enable; }
 	bool can_translate_messages() const { return can_translate; }
+	// The message's translation when translation is on and a translation
+	// server exists; else the message itself.
+	StringName tr(const StringName &p_message) const;
 
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
 	void set_queued_for_deletion(bool p_queued) { queued_for_deletion = p_queued; }
@@ -402,6 +546,42 @@ public:
 	void *get_instance_binding(int p_language_index) const;
 	// Sets the slot of a language that had none, counting it.
 	void set_instance_binding(int p_language_index, void *p_data);
+
+	// Signals. A signal exists when the class database or the attached
+	// script declares it, or when it was added to this object as a user
+	// signal.
+	void add_user_signal(const MethodDescriptor &p_signal);
+	// Calls every connected method with the arguments followed by the
+	// connection's binds, in target-id order over a snapshot of the
+	// connections; deferred ones go through the message queue.
+	Error emit_signal(const StringName &p_name, const Variant **p_args, int p_arg_count);
+	// Passes the arguments before the first NIL.
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	// Without force, a reference-counted connection loses one count and goes
+	// with its last.
+	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	bool has_signal(const StringName &p_name) const;
+	// Whether the signal was added to this object with add_user_signal.
+	bool has_user_signal(const StringName &p_name) const;
+	// The script's signals, the class chain's, then the user signals.
+	void get_signal_list(List<MethodDescriptor> *p_signals) const;
+	// The connections of one signal of this object, in slot order.
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+	// Every connection of every signal of this object.
+	void get_all_signal_connections(List<Connection> *p_connections) const;
+	// The connections whose target is this object.
+	void get_incoming_connections(List<Connection> *p_connections) const;
+
+	// The script forms.
+	Variant _emit_signal(const Variant **p_args, int p_arg_count, Variant::CallError &r_error);
+	void add_user_signal_from_script(const String &p_name, const Array &p_arguments = Array());
+	Array get_signal_connection_list_from_script(const String &p_signal) const;
+	Array get_incoming_connections_from_script() const;
+	Array get_signal_list_from_script() const;
+	Array get_method_list_from_script() const;
 
 	// Lets a pre-delete handler keep the object alive.
 	void cancel_delete() { deletion_state = 0; }

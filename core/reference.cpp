@@ -1,5 +1,7 @@
 #include "core/reference.h"
 
+#include "core/class_db.h"
+#include "core/method_bind_ext.inc"
 #include "core/script_language.h"
 
 // Reference
@@ -64,6 +66,12 @@ bool Reference::unreference() {
 	return die;
 }
 
+void Reference::register_bindings() {
+	ClassDB::bind_native_method("init_ref", &Reference::init_ref);
+	ClassDB::bind_native_method("reference", &Reference::reference);
+	ClassDB::bind_native_method("unreference", &Reference::unreference);
+}
+
 Reference::Reference() {
 	refcount.init(1);
 	init_count.init(1);
@@ -101,4 +109,35 @@ void RefPtr::unref() {
 		delete_object(reference);
 	}
 	reference = nullptr;
+}
+
+// WeakRef
+
+void WeakRef::register_bindings() {
+	ClassDB::bind_native_method("get_ref", &WeakRef::get_ref);
+}
+
+Variant WeakRef::get_ref() const {
+	if (ref == 0) {
+		return Variant();
+	}
+	Object *object = ObjectDB::get_instance(ref);
+	if (!object) {
+		return Variant();
+	}
+	Reference *counted = object_cast<Reference>(object);
+	if (counted) {
+		// Stays empty when the count already reached 0.
+		const RefPtr held(counted);
+		return Variant(held);
+	}
+	return Variant(object);
+}
+
+void WeakRef::set_obj(Object *p_object) {
+	ref = p_object ? p_object->get_instance_id() : 0;
+}
+
+void WeakRef::set_ref(const REF &p_ref) {
+	ref = p_ref.is_valid() ? p_ref->get_instance_id() : 0;
 }

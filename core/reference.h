@@ -19,6 +19,9 @@ class Reference : public Object {
 	SafeRefCount refcount;
 	SafeRefCount init_count;
 
+protected:
+	static void register_bindings();
+
 public:
 	// Whether the first holder has taken the object over.
 	_FORCE_INLINE_ bool is_referenced() const { return init_count.get() != 1; }
@@ -185,3 +188,23 @@ public:
 };
 
 typedef Ref<Reference> REF;
+
+// Names an object by its instance id without keeping it alive.
+class WeakRef : public Reference {
+	OVCLASS(WeakRef, Reference);
+
+	ObjectID ref = 0;
+
+protected:
+	static void register_bindings();
+
+public:
+	// NIL once the object is gone (or was never set); the object itself
+	// when it is not counted; otherwise an object value holding one more
+	// count of it, empty when the object is already being deleted.
+	Variant get_ref() const;
+	void set_obj(Object *p_object);
+	void set_ref(const REF &p_ref);
+
+	WeakRef() {}
+};

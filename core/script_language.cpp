@@ -2,6 +2,16 @@
 
 #include "core/error_macros.h"
 
+void ScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	Variant::CallError error;
+	call(p_method, p_args, p_argcount, error);
+}
+
+void ScriptInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	Variant::CallError error;
+	call(p_method, p_args, p_argcount, error);
+}
+
 ScriptLanguage *ScriptServer::languages[MAX_LANGUAGES] = {};
 int ScriptServer::language_count = 0;
 bool ScriptServer::languages_finished = false;

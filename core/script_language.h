@@ -10,6 +10,7 @@
 
 class Object;
 struct PropertyInfo;
+struct MethodDescriptor;
 
 // The state an attached script keeps for one object; owned by the object.
 class ScriptInstance {
@@ -19,12 +20,17 @@ public:
 	// True when the script knows the name; the value goes to r_ret.
 	virtual bool get(const StringName &p_name, Variant &r_ret) const = 0;
 	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
+	// Appends the script's methods; a script without any adds nothing.
+	virtual void get_method_list(List<MethodDescriptor> *p_methods) const { (void)p_methods; }
 	virtual bool has_method(const StringName &p_method) const = 0;
 	// Leaves the error kind "method not found" when the script lacks the
 	// method.
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
-	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
-	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
+	// Runs the method once for each level of a class chain; by default one
+	// plain call whose result and error are dropped.
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// As call_multilevel, the levels in reverse order.
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
 	virtual void notification(int p_notification) = 0;
 	// The script's text for the object; r_valid stays false when it has none.
 	virtual String to_string(bool *r_valid) {

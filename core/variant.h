@@ -349,6 +349,8 @@ public:
 	operator Vector<Color>() const;
 	operator Vector<Plane>() const;
 	operator Vector<Variant>() const;
+	// Through the Array conversion, each element as an RID.
+	operator Vector<::RID>() const;
 
 	// The text form; arrays and dictionaries that contain themselves print
 	// "[...]" and "{...}" where they recur.
@@ -491,6 +493,7 @@ public:
 	Variant(const Vector<String> &p_array);
 	Variant(const Vector<Vector2> &p_array);
 	Variant(const Vector<Vector3> &p_array);
+	Variant(const Vector<Color> &p_array);
 	Variant(const Vector<Variant> &p_array);
 
 	_FORCE_INLINE_ ~Variant() {

@@ -134,8 +134,18 @@ static PoolByteArray _bytes_of(const char *p_bytes, int p_size) {
 }
 
 static void _string_to_ascii(Variant &r_ret, Variant &p_self, const Variant **) {
-	const NarrowString narrow = SELF.to_narrow();
-	r_ret = _bytes_of(narrow.ptr(), narrow.length());
+	const String &self = SELF;
+	const int len = self.length();
+	PoolByteArray bytes;
+	if (len > 0 && bytes.resize(len) == OK) {
+		PoolByteArray::Write w = bytes.write();
+		const CharType *src = self.ptr();
+		// The low 8 bits of every character.
+		for (int i = 0; i < len; i++) {
+			w[i] = uint8_t(src[i]);
+		}
+	}
+	r_ret = bytes;
 }
 
 static void _string_to_utf8(Variant &r_ret, Variant &p_self, const Variant **) {

@@ -227,7 +227,8 @@ TEST_F(ClassDBTest, Signals) {
 	EXPECT_EQ(own.size(), 1);
 	List<MethodDescriptor> all;
 	ClassDB::get_signal_list("CDBDerived", &all);
-	EXPECT_EQ(all.size(), 3);
+	// Its own, the base's two and Object's "script_changed".
+	EXPECT_EQ(all.size(), 4);
 
 	QuietReports quiet;
 	ReportCapture capture;

@@ -158,3 +158,56 @@ TEST(NodePath, ConstructionFromVectorsAndSharing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NodePathSimplify, RemovesDotsAndCancelledNames) {
+	struct Case {
+		const char *path;
+		const char *simplified;
+	};
+	const Case cases[] = {
+		{ "a/./b", "a/b" },
+		{ "./a", "a" },
+		{ "a/b/../../c", "c" },
+		{ "a/..", "." },
+		{ "a/b/../..", "." },
+		{ "../a", "../a" },
+		{ ".", "." },
+		{ "..", ".." },
+		{ "./.", "." },
+		{ "../..", "../.." },
+		{ "/root/./Main/../Other", "/root/Other" },
+		{ "a/./b:x:y", "a/b:x:y" },
+		{ ":position", ":position" },
+		{ "/", "/" },
+	};
+	for (const Case &c : cases) {
+		NodePath path(c.path);
+		EXPECT_EQ(String(path.simplified()), c.simplified) << c.path;
+		path.simplify();
+		EXPECT_EQ(String(path), c.simplified) << c.path;
+		// The hash follows the new names.
+		EXPECT_EQ(path.hash(), NodePath(c.simplified).hash()) << c.path;
+	}
+	NodePath empty;
+	empty.simplify();
+	EXPECT_TRUE(empty.is_empty());
+	EXPECT_EQ(String(empty), "");
+}
+
+TEST(NodePathSimplify, SharedPathsKeepTheirForm) {
+	const NodePath original("a/./b");
+	const NodePath copy = original;
+	const uint32_t hash = original.hash();
+	EXPECT_EQ(String(original.simplified()), "a/b");
+	EXPECT_EQ(String(original), "a/./b");
+	NodePath changed = copy;
+	changed.simplify();
+	EXPECT_EQ(String(changed), "a/b");
+	EXPECT_EQ(String(copy), "a/./b");
+	EXPECT_EQ(original.hash(), hash);
+	EXPECT_TRUE(NodePath("/root/./x").simplified().is_absolute());
+}
+
+} // namespace

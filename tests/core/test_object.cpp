@@ -1,5 +1,7 @@
 #include "core/object.h"
 
+#include "core/class_db.h"
+
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,9 @@ void expect_first_id_is_two() {
 	Object *object = memnew(Object);
 	const bool first_is_two = object->get_instance_id() == 2;
 	memdelete(object);
+	// The first object registered Object's binders: release them as core
+	// teardown would.
+	ClassDB::cleanup();
 	std::exit(first_is_two ? 0 : 1);
 }
 

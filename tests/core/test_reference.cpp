@@ -1,5 +1,6 @@
 #include "core/reference.h"
 
+#include "core/class_db.h"
 #include "core/script_language.h"
 #include "tests/test_utils.h"
 
@@ -168,6 +169,64 @@ TEST(ReferenceTest, HoldersThroughObjectValues) {
 
 	Variant empty = Ref<Counted>();
 	EXPECT_EQ(empty.get_type(), Variant::OBJECT);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WeakRefTest, HandsBackTheObjectOnlyWhileItLives) {
+	Ref<WeakRef> weak;
+	weak.instance();
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	// A plain object comes back as itself, without a count.
+	Object *plain = memnew(Object);
+	weak->set_obj(plain);
+	const Variant held_plain = weak->get_ref();
+	EXPECT_EQ(static_cast<Object *>(held_plain), plain);
+	memdelete(plain);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	// A counted object comes back with one more count.
+	Ref<Counted> counted;
+	counted.instance();
+	weak->set_ref(counted);
+	EXPECT_EQ(counted->get_reference_count(), 1);
+	{
+		const Variant value = weak->get_ref();
+		EXPECT_EQ(static_cast<Object *>(value), counted.ptr());
+		EXPECT_EQ(counted->get_reference_count(), 2);
+	}
+	EXPECT_EQ(counted->get_reference_count(), 1);
+	counted.unref();
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	// Through the class database, as a script calls it.
+	MethodBind *get_ref = ClassDB::get_method("WeakRef", "get_ref");
+	ASSERT_NE(get_ref, nullptr);
+	Variant::CallError error;
+	EXPECT_EQ(get_ref->call(weak.ptr(), nullptr, 0, error).get_type(), Variant::NIL);
+	EXPECT_TRUE(weak->is_class("Reference"));
+	EXPECT_EQ(ClassDB::get_parent_class_nocheck("WeakRef"), StringName("Reference"));
+}
+
+TEST(WeakRefTest, ReferenceRegistersItsCountingMethods) {
+	Ref<Counted> counted;
+	counted.instance();
+	for (const char *name : { "init_ref", "reference", "unreference" }) {
+		MethodBind *bind = ClassDB::get_method("Reference", name);
+		ASSERT_NE(bind, nullptr) << name;
+		EXPECT_TRUE(bind->has_return());
+		EXPECT_EQ(bind->get_argument_count(), 0);
+	}
+	List<MethodDescriptor> own;
+	ClassDB::get_method_list("Reference", &own, true);
+	EXPECT_EQ(own.size(), 3);
+	List<MethodDescriptor> signals;
+	ClassDB::get_signal_list("Reference", &signals, true);
+	EXPECT_EQ(signals.size(), 0);
+	EXPECT_EQ(ClassDB::get_parent_class_nocheck("Reference"), StringName("Object"));
 }
 
 } // namespace

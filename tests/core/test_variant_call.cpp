@@ -366,3 +366,17 @@ TEST_F(VariantCallTable, ConstantQueriesRefuseTypesOutOfRange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VariantCallRegistration, EveryTypeHasItsMethods) {
+	const int counts[Variant::VARIANT_MAX] = { 0, 0, 0, 0, 83, 33, 13, 33, 15, 11, 14, 22, 17, 11, 16, 8, 1, 0, 11, 31, 16, 10, 10, 11, 10, 10, 10 };
+	int total = 0;
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		EXPECT_EQ(builtin_method_tables[i].size(), counts[i]) << Variant::get_type_name(Variant::Type(i)).encode_utf8().char_ptr();
+		total += builtin_method_tables[i].size();
+	}
+	EXPECT_EQ(total, 396);
+}
+
+} // namespace
