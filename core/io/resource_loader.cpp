@@ -4,6 +4,7 @@
 #include "core/method_bind_ext.inc"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 #include "core/script_language.h"
 
 #define _LOADER_FILE "core/io/resource_loader"
@@ -89,16 +90,54 @@ ResourceInteractiveLoader::~ResourceInteractiveLoader() {
 // ResourceInteractiveLoaderDefault
 
 void ResourceInteractiveLoaderDefault::mark_translation_remapped(bool p_remapped) {
-	if (resource.is_valid()) {
-		resource->mark_translation_remapped(p_remapped);
+	if (held_resource.is_valid()) {
+		held_resource->mark_translation_remapped(p_remapped);
 	}
 }
 
 ResourceInteractiveLoaderDefault::~ResourceInteractiveLoaderDefault() {
-	resource.unref();
+	held_resource.unref();
 }
 
 // ResourceFormatLoader
+
+namespace {
+
+MethodDescriptor _virtual(Variant::Type p_return, const char *p_name) {
+	MethodDescriptor method(p_name);
+	method.return_value.type = p_return;
+	return method;
+}
+
+} // namespace
+
+void ResourceFormatLoader::register_bindings() {
+	MethodDescriptor load_method = _virtual(Variant::NIL, "load");
+	load_method.return_value.usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT;
+	load_method.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	load_method.arguments.push_back(PropertyInfo(Variant::STRING, "original_path"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", load_method);
+
+	ClassDB::add_virtual_method("ResourceFormatLoader", _virtual(Variant::POOL_STRING_ARRAY, "get_recognized_extensions"));
+
+	MethodDescriptor handles = _virtual(Variant::BOOL, "handles_type");
+	handles.arguments.push_back(PropertyInfo(Variant::STRING, "typename"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", handles);
+
+	MethodDescriptor resource_type = _virtual(Variant::STRING, "get_resource_type");
+	resource_type.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", resource_type);
+
+	MethodDescriptor dependencies = _virtual(Variant::NIL, "get_dependencies");
+	dependencies.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	dependencies.arguments.push_back(PropertyInfo(Variant::STRING, "add_types"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", dependencies);
+
+	MethodDescriptor rename = _virtual(Variant::INT, "rename_dependencies");
+	rename.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	rename.arguments.push_back(PropertyInfo(Variant::STRING, "renames"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", rename);
+}
 
 Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
 	Ref<Resource> res = load(p_path, p_original_path, r_error);
@@ -106,7 +145,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const Stri
 		return Ref<ResourceInteractiveLoader>();
 	}
 	Ref<ResourceInteractiveLoaderDefault> step = memnew(ResourceInteractiveLoaderDefault);
-	step->resource = res;
+	step->held_resource = res;
 	return step;
 }
 
@@ -233,7 +272,8 @@ String ResourceLoader::localize_path(const String &p_path) {
 	if (p_path.is_rel_path()) {
 		return "res://" + p_path;
 	}
-	return p_path;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->localize_path(p_path) : p_path;
 }
 
 bool ResourceLoader::_add_to_loading_map(const String &p_path) {
@@ -403,7 +443,7 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 		Ref<Resource> cached = _take_cached(local_path);
 		if (cached.is_valid()) {
 			Ref<ResourceInteractiveLoaderDefault> step = memnew(ResourceInteractiveLoaderDefault);
-			step->resource = cached;
+			step->held_resource = cached;
 			step->loading_path = local_path;
 			step->loading_thread = Thread::get_caller_id();
 			return step;

@@ -53,10 +53,10 @@ class ResourceInteractiveLoaderDefault : public ResourceInteractiveLoader {
 	OVCLASS(ResourceInteractiveLoaderDefault, ResourceInteractiveLoader);
 
 public:
-	Ref<Resource> resource;
+	Ref<Resource> held_resource;
 
 	void assign_local_path(const String &p_path) override {}
-	Ref<Resource> get_resource() override { return resource; }
+	Ref<Resource> get_resource() override { return held_resource; }
 	Error poll() override { return ERR_FILE_EOF; }
 	int get_stage() const override { return 1; }
 	int get_stage_count() const override { return 1; }
@@ -75,6 +75,9 @@ class ResourceFormatLoader : public Reference {
 	// Set while the default load forwards to load_interactive, so a loader
 	// that overrides neither does not go round between the two.
 	mutable bool forwarding_to_interactive = false;
+
+protected:
+	static void register_bindings();
 
 public:
 	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr);

@@ -45,6 +45,25 @@ Variant _call_script(ScriptInstance *p_instance, const StringName &p_method, con
 
 // ResourceFormatSaver
 
+void ResourceFormatSaver::register_bindings() {
+	const PropertyInfo resource(Variant::OBJECT, "resource", PROPERTY_HINT_RESOURCE_TYPE, "Resource");
+
+	MethodDescriptor save_method("save");
+	save_method.return_value.type = Variant::INT;
+	save_method.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	save_method.arguments.push_back(resource);
+	save_method.arguments.push_back(PropertyInfo(Variant::INT, "flags"));
+	ClassDB::add_virtual_method("ResourceFormatSaver", save_method);
+
+	MethodDescriptor extensions("get_recognized_extensions", resource);
+	extensions.return_value.type = Variant::POOL_STRING_ARRAY;
+	ClassDB::add_virtual_method("ResourceFormatSaver", extensions);
+
+	MethodDescriptor recognize_method("recognize", resource);
+	recognize_method.return_value.type = Variant::BOOL;
+	ClassDB::add_virtual_method("ResourceFormatSaver", recognize_method);
+}
+
 Error ResourceFormatSaver::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	ScriptInstance *script = _script_with_method(this, "save");
 	if (!script) {

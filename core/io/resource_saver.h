@@ -13,6 +13,9 @@
 class ResourceFormatSaver : public Reference {
 	OVCLASS(ResourceFormatSaver, Reference);
 
+protected:
+	static void register_bindings();
+
 public:
 	virtual Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
 	// Whether this saver can write the resource at all.
