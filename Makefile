@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -20,6 +20,13 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Runs the bundled example project headless for one frame.
+RUN_PROJECT ?= examples/minimal
+run: build
+	@echo "== $(BUILD_DIR)/bin/orvik --path $(RUN_PROJECT) --quit"
+	@$(BUILD_DIR)/bin/orvik --path $(RUN_PROJECT) --quit
+	@echo "== exited with status 0"
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -477,3 +477,14 @@ Color Color::named(const String &p_name) {
 	}
 	return entry->value();
 }
+
+void Color::populate_named_colors() {
+	name_table();
+}
+
+void Color::for_each_named_color(void (*p_visit)(const String &p_name, const Color &p_color, void *p_userdata), void *p_userdata) {
+	const Map<String, Color> &table = name_table();
+	for (const Map<String, Color>::Element *e = table.front(); e; e = e->next()) {
+		p_visit(e->key(), e->value(), p_userdata);
+	}
+}

@@ -103,6 +103,11 @@ struct Color {
 	// The colour of a name; spaces, "-", "_", "'" and "." are ignored, and
 	// case too. An unknown name is reported and gives the default.
 	static Color named(const String &p_name);
+	// Fills the named-colour table when it is still empty; the first use of
+	// the table fills it too.
+	static void populate_named_colors();
+	// Calls p_visit for every named colour, in text order of the names.
+	static void for_each_named_color(void (*p_visit)(const String &p_name, const Color &p_color, void *p_userdata), void *p_userdata);
 	// The value 0..255 of the two hexadecimal digits at a position, or -1.
 	static int parse_hex_pair(const String &p_text, int p_position);
 	// The channel times 255, rounded and clamped, as two hexadecimal digits.

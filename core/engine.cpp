@@ -1,7 +1,11 @@
 #include "core/engine.h"
 
+#include "core/array.h"
+#include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/ustring.h"
+#include "core/variant.h"
+#include "core/version.h"
 
 Engine *Engine::singleton = nullptr;
 
@@ -76,4 +80,66 @@ Object *Engine::get_singleton_object(const String &p_name) const {
 
 bool Engine::has_singleton(const String &p_name) const {
 	return singleton_ptrs.has(p_name);
+}
+
+Dictionary engine_version_info() {
+	Dictionary dict;
+	dict["major"] = VERSION_MAJOR;
+	dict["minor"] = VERSION_MINOR;
+	dict["patch"] = VERSION_PATCH;
+	dict["hex"] = VERSION_HEX;
+	dict["status"] = VERSION_STATUS;
+	dict["build"] = VERSION_BUILD;
+	dict["year"] = VERSION_YEAR;
+
+	const String hash = VERSION_HASH;
+	dict["hash"] = hash.empty() ? String("unknown") : hash;
+
+	String text = String(dict["major"]) + "." + String(dict["minor"]);
+	if (int(dict["patch"]) != 0) {
+		text += "." + String(dict["patch"]);
+	}
+	text += "-" + String(dict["status"]) + " (" + String(dict["build"]) + ")";
+	dict["string"] = text;
+	return dict;
+}
+
+Dictionary engine_donor_info() {
+	Dictionary donors;
+	for (const DonorList &list : DONOR_LISTS) {
+		Array names;
+		for (const char *const *name = list.names; *name; name++) {
+			names.push_back(String(*name));
+		}
+		donors[list.key] = names;
+	}
+	return donors;
+}
+
+Array engine_copyright_info() {
+	Array components;
+	for (const CopyrightComponent &component : COPYRIGHT_INFO) {
+		Dictionary component_dict;
+		component_dict["name"] = String(component.name);
+		Array parts;
+		for (int i = 0; i < component.part_count; i++) {
+			const CopyrightPart &part = component.parts[i];
+			Dictionary part_dict;
+			Array files;
+			for (int j = 0; j < part.file_count; j++) {
+				files.push_back(String(part.files[j]));
+			}
+			part_dict["files"] = files;
+			Array statements;
+			for (int j = 0; j < part.copyright_count; j++) {
+				statements.push_back(String(part.copyright_statements[j]));
+			}
+			part_dict["copyright"] = statements;
+			part_dict["license"] = String(part.license);
+			parts.push_back(part_dict);
+		}
+		component_dict["parts"] = parts;
+		components.push_back(component_dict);
+	}
+	return components;
 }

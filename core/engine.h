@@ -14,6 +14,8 @@
 #include "core/string_name.h"
 #include "core/typedefs.h"
 
+class Array;
+class Dictionary;
 class Object;
 
 class Engine {
@@ -99,3 +101,9 @@ public:
 	Engine();
 	virtual ~Engine();
 };
+
+// New records describing the build, made on every call: the version numbers
+// and text, the donor lists and the copyright table.
+Dictionary engine_version_info();
+Dictionary engine_donor_info();
+Array engine_copyright_info();

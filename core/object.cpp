@@ -526,6 +526,10 @@ void Object::set_script(const RefPtr &p_script) {
 		script_instance = nullptr;
 	}
 	script = p_script;
+	Script *attached = object_cast<Script>(static_cast<Object *>(script.get()));
+	if (attached && attached->can_instance()) {
+		script_instance = attached->instance_create(this);
+	}
 	emit_signal(CoreStringNames::get_singleton()->script_changed);
 }
 

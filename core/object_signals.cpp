@@ -22,40 +22,20 @@ bool Connection::operator<(const Connection &p_connection) const {
 	return method < p_connection.method;
 }
 
-// The attached script as an object, when it is a script.
-static Object *attached_script(const RefPtr &p_script) {
-	Object *script = p_script.get();
-	if (!script || !script->is_class("Script")) {
-		return nullptr;
-	}
-	return script;
+// The attached script, when the holder holds a script.
+static _FORCE_INLINE_ const Script *attached_script(const RefPtr &p_script) {
+	return object_cast<Script>(static_cast<Object *>(p_script.get()));
 }
 
 static bool script_has_signal(const RefPtr &p_script, const StringName &p_signal) {
-	Object *script = attached_script(p_script);
-	if (!script) {
-		return false;
-	}
-	const Variant name = p_signal;
-	const Variant *args[1] = { &name };
-	Variant::CallError error;
-	const Variant result = script->call("has_script_signal", args, 1, error);
-	return error.error == Variant::CallError::CALL_OK && result.booleanize();
+	const Script *script = attached_script(p_script);
+	return script && script->has_script_signal(p_signal);
 }
 
 static void script_signal_list(const RefPtr &p_script, List<MethodDescriptor> *p_signals) {
-	Object *script = attached_script(p_script);
-	if (!script) {
-		return;
-	}
-	Variant::CallError error;
-	const Variant result = script->call("get_script_signal_list", nullptr, 0, error);
-	if (error.error != Variant::CallError::CALL_OK || result.get_type() != Variant::ARRAY) {
-		return;
-	}
-	const Array signals = result;
-	for (int i = 0; i < signals.size(); i++) {
-		p_signals->push_back(MethodDescriptor::from_dict(signals[i]));
+	const Script *script = attached_script(p_script);
+	if (script) {
+		script->get_script_signal_list(p_signals);
 	}
 }
 

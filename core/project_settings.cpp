@@ -6,9 +6,14 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/io/compression.h"
+#include "core/io/marshalls.h"
 #include "core/method_bind_ext.inc"
 #include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/os.h"
+#include "core/variant_parser.h"
+
+#include <cstring>
 
 ProjectSettings *ProjectSettings::singleton = nullptr;
 
@@ -235,18 +240,33 @@ Variant ProjectSettings::property_get_revert(const String &p_name) {
 }
 
 Variant ProjectSettings::global_def(const String &p_key, const Variant &p_default, bool p_restart_if_changed) {
+	// One name for every step: the text is interned once.
+	const StringName name = p_key;
 	bool exists;
 	{
 		MutexLock lock(mutex);
-		exists = props.has(p_key);
+		exists = props.has(name);
 	}
 	if (!exists) {
-		set(p_key, p_default);
+		set(name, p_default);
 	}
-	const Variant value = get(p_key);
-	set_initial_value(p_key, p_default);
-	set_builtin_order(p_key);
-	set_restart_if_changed(p_key, p_restart_if_changed);
+	const Variant value = get(name);
+
+	MutexLock lock(mutex);
+	Map<StringName, SettingRecord>::Element *E = props.find(name);
+	if (!E) {
+		// A NIL default erased the key: the record operations report it.
+		set_initial_value(p_key, p_default);
+		set_builtin_order(p_key);
+		set_restart_if_changed(p_key, p_restart_if_changed);
+		return value;
+	}
+	SettingRecord &record = E->get();
+	record.initial_value = p_default;
+	if (record.order >= NORMAL_ORDER_BASE) {
+		record.order = next_builtin_order++;
+	}
+	record.needs_restart = p_restart_if_changed;
 	return value;
 }
 
@@ -326,6 +346,408 @@ String ProjectSettings::globalize_path(const String &p_path) const {
 	return p_path;
 }
 
+// Project files
+
+Error ProjectSettings::load_project(const String &p_path, const String &p_main_pack, bool p_upwards) {
+	const Error err = _setup(p_path, p_main_pack, p_upwards);
+	if (err != OK) {
+		return err;
+	}
+	const String custom_settings = global_def("application/config/project_settings_override", "");
+	if (!custom_settings.empty()) {
+		_load_settings_text(custom_settings);
+	}
+	return OK;
+}
+
+Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, bool p_upwards) {
+	// The remote file system client and the packs (a main pack, or one by
+	// the executable) need the pack index, which the engine does not have
+	// yet: no main pack can be mounted, and the project is looked for in
+	// the directories.
+	if (!p_main_pack.empty()) {
+		const bool ok = false;
+		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
+	}
+
+	DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ERR_FAIL_COND_V(!d, ERR_CANT_CREATE);
+
+	d->change_dir(p_path);
+	String current_dir = d->get_current_dir();
+	String candidate = current_dir;
+	bool found = false;
+	Error err = ERR_FILE_NOT_FOUND;
+	while (true) {
+		err = _load_settings_text_or_binary(current_dir.plus_file("project.orvik"), current_dir.plus_file("project.binary"));
+		if (err == OK) {
+			_load_settings_text(current_dir.plus_file("override.cfg"));
+			candidate = current_dir;
+			found = true;
+			break;
+		}
+		if (!p_upwards) {
+			break;
+		}
+		d->change_dir("..");
+		if (d->get_current_dir() == current_dir) {
+			// The root was reached.
+			break;
+		}
+		current_dir = d->get_current_dir();
+	}
+
+	project_dir = candidate.replace("\\", "/");
+	memdelete(d);
+	if (!found) {
+		return err;
+	}
+	if (project_dir.ends_with("/")) {
+		project_dir = project_dir.substr(0, project_dir.length() - 1);
+	}
+	return OK;
+}
+
+Error ProjectSettings::_load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path) {
+	Error err = _load_settings_binary(p_bin_path);
+	if (err == OK) {
+		return OK;
+	}
+	if (err != ERR_FILE_NOT_FOUND) {
+		ERR_PRINT("Couldn't load file '" + p_bin_path + "', error code " + String::from_int(err) + ".");
+	}
+	err = _load_settings_text(p_text_path);
+	if (err != OK && err != ERR_FILE_NOT_FOUND) {
+		ERR_PRINT("Couldn't load file '" + p_text_path + "', error code " + String::from_int(err) + ".");
+	}
+	return err;
+}
+
+Error ProjectSettings::_load_settings_binary(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (err != OK) {
+		return err;
+	}
+
+	uint8_t hdr[4];
+	if (f->get_buffer(hdr, 4) != 4 || memcmp(hdr, "ECFG", 4) != 0) {
+		memdelete(f);
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+
+	const uint32_t count = f->get_32();
+	for (uint32_t i = 0; i < count; i++) {
+		// Every length must fit in what is left of the file, so a corrupt
+		// count or length can neither allocate nor read past the end.
+		const uint32_t key_len = f->get_32();
+		if (f->eof_reached() || key_len >= uint32_t(INT32_MAX) || key_len > f->get_len() - f->get_position()) {
+			memdelete(f);
+			ERR_FAIL_V(ERR_FILE_CORRUPT);
+		}
+		NarrowString key_bytes;
+		key_bytes.resize(int(key_len) + 1);
+		f->get_buffer(reinterpret_cast<uint8_t *>(key_bytes.ptrw()), int(key_len));
+		key_bytes.ptrw()[key_len] = 0;
+		String key;
+		key.decode_utf8(key_bytes.ptr());
+
+		const uint32_t value_len = f->get_32();
+		if (f->eof_reached() || value_len >= uint32_t(INT32_MAX) || value_len > f->get_len() - f->get_position()) {
+			memdelete(f);
+			ERR_FAIL_V(ERR_FILE_CORRUPT);
+		}
+		Vector<uint8_t> data;
+		data.resize(int(value_len));
+		f->get_buffer(data.ptrw(), int(value_len));
+
+		Variant value;
+		err = decode_variant(value, data.ptr(), data.size(), nullptr, true);
+		ERR_CONTINUE(err != OK);
+		set(key, value);
+	}
+
+	memdelete(f);
+	return OK;
+}
+
+Error ProjectSettings::_load_settings_text(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f) {
+		return ERR_FILE_NOT_FOUND;
+	}
+
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::SectionTag next_tag;
+	int lines = 0;
+	String error_text;
+	String section;
+	int config_version = 0;
+
+	while (true) {
+		assign = Variant();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		err = VariantParser::read_tag_or_assignment(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == ERR_FILE_EOF) {
+			break;
+		}
+		if (err != OK) {
+			ERR_PRINT("Error parsing " + p_path + " at line " + String::from_int(lines) + ": " + error_text + " File might be corrupted.");
+			memdelete(f);
+			return err;
+		}
+
+		if (!assign.empty()) {
+			if (section.empty() && assign == "config_version") {
+				config_version = value;
+				if (config_version > CURRENT_CONFIG_VERSION) {
+					memdelete(f);
+					ERR_FAIL_V(ERR_FILE_CANT_OPEN);
+				}
+			} else if (section.empty()) {
+				set(assign, value);
+			} else {
+				set(section + "/" + assign, value);
+			}
+		} else if (!next_tag.name.empty()) {
+			section = next_tag.name;
+		}
+	}
+
+	memdelete(f);
+
+	if (config_version != CURRENT_CONFIG_VERSION) {
+		// Older files keep input actions as plain event arrays.
+		MutexLock lock(mutex);
+		for (Map<StringName, SettingRecord>::Element *E = props.front(); E; E = E->next()) {
+			Variant &action = E->get().value;
+			if (String(E->key()).begins_with("input/") && action.get_type() == Variant::ARRAY) {
+				Dictionary converted;
+				converted["deadzone"] = 0.5f;
+				converted["events"] = action;
+				action = converted;
+			}
+		}
+	}
+	return OK;
+}
+
+Error ProjectSettings::save() {
+	return save_custom(project_dir.plus_file("project.orvik"));
+}
+
+Error ProjectSettings::_save_custom_bnd(const String &p_file) {
+	return save_custom(p_file);
+}
+
+Variant ProjectSettings::_value_to_save(const String &p_key, const Map<String, Variant> &p_custom) const {
+	const Map<String, Variant>::Element *C = p_custom.find(p_key);
+	if (C) {
+		return C->get();
+	}
+	// The record's own value: reading the key would give a feature
+	// override's value in its place.
+	MutexLock lock(mutex);
+	const Map<StringName, SettingRecord>::Element *E = props.find(p_key);
+	return E ? E->get().value : Variant();
+}
+
+// Keys with characters outside printable ASCII, "=" or a double quote are
+// written quoted, so the reader takes them back whole.
+static String encode_property_name(const String &p_name) {
+	for (int i = 0; i < p_name.length(); i++) {
+		const CharType c = p_name[i];
+		if (c < '!' || c > '~' || c == '=' || c == '"') {
+			return "\"" + p_name.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+		}
+	}
+	return p_name;
+}
+
+Error ProjectSettings::save_custom(const String &p_path, const Map<String, Variant> &p_custom, const Vector<String> &p_custom_features) {
+	ERR_FAIL_COND_V(p_path == "", ERR_INVALID_PARAMETER);
+
+	Set<SortEntry> entries;
+	{
+		MutexLock lock(mutex);
+		for (const Map<StringName, SettingRecord>::Element *E = props.front(); E; E = E->next()) {
+			const String name = E->key();
+			if (p_custom.has(name)) {
+				continue;
+			}
+			const SettingRecord &record = E->get();
+			if (record.value.get_type() == record.initial_value.get_type()) {
+				Variant equal;
+				bool valid = false;
+				Variant::evaluate(Variant::OP_EQUAL, record.value, record.initial_value, equal, valid);
+				if (valid && equal.booleanize()) {
+					continue;
+				}
+			}
+			SortEntry entry;
+			entry.name = name;
+			entry.order = record.order;
+			entry.type = record.value.get_type();
+			entry.usage = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR;
+			entries.insert(entry);
+		}
+		for (const Map<String, Variant>::Element *E = p_custom.front(); E; E = E->next()) {
+			SortEntry entry;
+			entry.name = E->key();
+			const Map<StringName, SettingRecord>::Element *P = props.find(E->key());
+			entry.order = P ? P->get().order : 0xFFFFFFF;
+			entry.type = E->get().get_type();
+			entry.usage = PROPERTY_USAGE_STORAGE;
+			entries.insert(entry);
+		}
+	}
+
+	Map<String, List<String>> grouped;
+	for (const Set<SortEntry>::Element *E = entries.front(); E; E = E->next()) {
+		String section;
+		String name = E->get().name;
+		const int div = name.find("/");
+		if (div != -1) {
+			section = name.substr(0, div);
+			name = name.substr(div + 1, name.length());
+		}
+		grouped[section].push_back(name);
+	}
+
+	String features;
+	for (int i = 0; i < p_custom_features.size(); i++) {
+		if (i > 0) {
+			features += ",";
+		}
+		features += p_custom_features[i].strip_edges().replace("\"", "");
+	}
+
+	if (p_path.ends_with(".orvik") || p_path.ends_with("override.cfg")) {
+		return _save_settings_text(p_path, grouped, p_custom, features);
+	}
+	if (p_path.ends_with(".binary")) {
+		return _save_settings_binary(p_path, grouped, p_custom, features);
+	}
+	ERR_FAIL_V(ERR_FILE_UNRECOGNIZED);
+}
+
+Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
+	Error err;
+	FileAccess *file = FileAccess::open(p_file, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err != OK, err);
+
+	file->store_line("; Engine configuration file.");
+	file->store_line("; It's best edited using the editor UI and not directly,");
+	file->store_line("; since the parameters that go here are not all obvious.");
+	file->store_line(";");
+	file->store_line("; Format:");
+	file->store_line(";   [section] ; section goes between []");
+	file->store_line(";   param=value ; assign values to parameters");
+	file->store_line("");
+
+	file->store_string("config_version=" + String::from_int(CURRENT_CONFIG_VERSION) + "\n");
+	if (!p_custom_features.empty()) {
+		file->store_string("custom_features=\"" + p_custom_features + "\"\n");
+	}
+	file->store_string("\n");
+
+	for (const Map<String, List<String>>::Element *E = p_props.front(); E; E = E->next()) {
+		if (E != p_props.front()) {
+			file->store_string("\n");
+		}
+		if (!E->key().empty()) {
+			file->store_string("[" + E->key() + "]\n\n");
+		}
+		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
+			const String key = E->key().empty() ? F->get() : E->key() + "/" + F->get();
+			String text;
+			variant_text_write_to_string(_value_to_save(key, p_custom), text);
+			file->store_string(encode_property_name(F->get()) + "=" + text + "\n");
+		}
+	}
+
+	file->close();
+	memdelete(file);
+	return OK;
+}
+
+Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
+	Error err;
+	FileAccess *file = FileAccess::open(p_file, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err != OK, err);
+
+	const uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
+	file->store_buffer(hdr, 4);
+
+	int count = 0;
+	for (const Map<String, List<String>>::Element *E = p_props.front(); E; E = E->next()) {
+		count += E->get().size();
+	}
+
+	if (!p_custom_features.empty()) {
+		file->store_32(count + 1);
+		const NarrowString key = String("_custom_features").encode_utf8();
+		file->store_32(key.length());
+		file->store_buffer(reinterpret_cast<const uint8_t *>(key.ptr()), key.length());
+
+		int len = 0;
+		err = encode_variant(p_custom_features, nullptr, len, false);
+		if (err != OK) {
+			memdelete(file);
+			ERR_FAIL_V(err);
+		}
+		Vector<uint8_t> buff;
+		buff.resize(len);
+		err = encode_variant(p_custom_features, buff.ptrw(), len, false);
+		if (err != OK) {
+			memdelete(file);
+			ERR_FAIL_V(err);
+		}
+		file->store_32(len);
+		file->store_buffer(buff.ptr(), buff.size());
+	} else {
+		file->store_32(count);
+	}
+
+	for (const Map<String, List<String>>::Element *E = p_props.front(); E; E = E->next()) {
+		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
+			const String key = E->key().empty() ? F->get() : E->key() + "/" + F->get();
+			const Variant value = _value_to_save(key, p_custom);
+
+			const NarrowString key_bytes = key.encode_utf8();
+			file->store_32(key_bytes.length());
+			file->store_buffer(reinterpret_cast<const uint8_t *>(key_bytes.ptr()), key_bytes.length());
+
+			int len = 0;
+			err = encode_variant(value, nullptr, len, true);
+			if (err != OK) {
+				memdelete(file);
+			}
+			ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
+			Vector<uint8_t> buff;
+			buff.resize(len);
+			err = encode_variant(value, buff.ptrw(), len, true);
+			if (err != OK) {
+				memdelete(file);
+			}
+			ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
+			file->store_32(len);
+			file->store_buffer(buff.ptr(), buff.size());
+		}
+	}
+
+	file->close();
+	memdelete(file);
+	return OK;
+}
+
 // Registration and construction
 
 void ProjectSettings::register_bindings() {
@@ -339,8 +761,10 @@ void ProjectSettings::register_bindings() {
 	ClassDB::bind_native_method("clear", &ProjectSettings::clear);
 	ClassDB::bind_native_method("localize_path", &ProjectSettings::localize_path);
 	ClassDB::bind_native_method("globalize_path", &ProjectSettings::globalize_path);
+	ClassDB::bind_native_method("save", &ProjectSettings::save);
 	ClassDB::bind_native_method("property_can_revert", &ProjectSettings::property_can_revert);
 	ClassDB::bind_native_method("property_get_revert", &ProjectSettings::property_get_revert);
+	ClassDB::bind_native_method("save_custom", &ProjectSettings::_save_custom_bnd);
 }
 
 ProjectSettings::ProjectSettings() {

@@ -68,6 +68,20 @@ private:
 	Map<StringName, StringName> override_keys;
 
 	void _add_property_info_bind(const Dictionary &p_info);
+	Error _save_custom_bnd(const String &p_file);
+
+	Error _setup(const String &p_path, const String &p_main_pack, bool p_upwards);
+	// The binary file first; the text file only when that fails.
+	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
+	Error _load_settings_text(const String &p_path);
+	Error _load_settings_binary(const String &p_path);
+	// Both writers take the names grouped by section (the part before the
+	// first "/"), in save order.
+	Error _save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features);
+	Error _save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features);
+	// The value a writer stores for the key: the extra value, else the
+	// current one.
+	Variant _value_to_save(const String &p_key, const Map<String, Variant> &p_custom) const;
 	// Stores a hint that needs no existing setting (settings defined later).
 	void _add_builtin_hint(const String &p_key, Variant::Type p_type, PropertyHint p_hint, const String &p_hint_string);
 
@@ -102,6 +116,17 @@ public:
 	bool property_can_revert(const String &p_name);
 	// The default; NIL for an absent key.
 	Variant property_get_revert(const String &p_name);
+
+	// Finds the project from the start directory (climbing towards the root
+	// with p_upwards), loads its settings and the override files, and fixes
+	// the resource directory.
+	Error load_project(const String &p_path, const String &p_main_pack, bool p_upwards);
+	// Writes "project.orvik" in the resource directory.
+	Error save();
+	// Writes every setting that differs from its default, plus the extra
+	// values and feature tags: text form for ".orvik" and "override.cfg",
+	// binary form for ".binary".
+	Error save_custom(const String &p_path, const Map<String, Variant> &p_custom = Map<String, Variant>(), const Vector<String> &p_custom_features = Vector<String>());
 
 	// Defines a setting with its default and returns its current value (the
 	// one already present, for instance from the project file).

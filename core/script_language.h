@@ -1,16 +1,58 @@
 #pragma once
 
-// What objects need of the script layer: the per-object script state, the
-// languages that keep data per object, and the registry of languages.
+// The script layer as the engine sees it: script resources, the per-object
+// script state, the languages that keep data per object, and the registry
+// of languages and global script classes.
 
+#include "core/hash_map.h"
 #include "core/list.h"
+#include "core/map.h"
+#include "core/resource.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
 
-class Object;
-struct PropertyInfo;
-struct MethodDescriptor;
+class ScriptInstance;
+
+// A script resource. Each language's script class implements the operations.
+class Script : public Resource {
+	OVCLASS(Script, Resource);
+
+	// The script forms of the listings.
+	Array _get_script_property_list();
+	Array _get_script_method_list();
+	Array _get_script_signal_list();
+	Dictionary _get_script_constant_map();
+	Variant _get_property_default_value(const StringName &p_property);
+
+protected:
+	static void register_bindings();
+
+public:
+	virtual bool can_instance() const = 0;
+	virtual Ref<Script> get_base_script() const = 0;
+	// The engine class that instances of the script extend.
+	virtual StringName get_instance_base_type() const = 0;
+	// A new instance for the object; the object will own it.
+	virtual ScriptInstance *instance_create(Object *p_this) = 0;
+	// Whether the object's script instance was made by this script.
+	virtual bool instance_has(const Object *p_this) const = 0;
+	virtual bool has_source_code() const = 0;
+	virtual String get_source_code() const = 0;
+	virtual void set_source_code(const String &p_code) = 0;
+	virtual Error reload(bool p_keep_state = false) = 0;
+	virtual bool is_tool() const = 0;
+	virtual bool has_script_signal(const StringName &p_signal) const = 0;
+	virtual void get_script_signal_list(List<MethodDescriptor> *r_signals) const = 0;
+	// True when the script knows a default for the property.
+	virtual bool get_property_default_value(const StringName &p_property, Variant &r_value) const = 0;
+	virtual void get_script_method_list(List<MethodDescriptor> *p_list) const = 0;
+	virtual void get_script_property_list(List<PropertyInfo> *p_list) const = 0;
+	// Adds the script's named constants; a script without any adds nothing.
+	virtual void get_constants(Map<StringName, Variant> *p_constants) { (void)p_constants; }
+
+	Script() {}
+};
 
 // The state an attached script keeps for one object; owned by the object.
 class ScriptInstance {
@@ -47,6 +89,15 @@ public:
 	// The script this instance was made from.
 	virtual RefPtr get_script() const = 0;
 
+	// One stored property and its value.
+	struct PropertyState {
+		StringName name;
+		Variant value;
+	};
+	// Appends the name and value of every stored property the instance
+	// answers for.
+	void get_property_state(List<PropertyState> &p_state);
+
 	virtual ~ScriptInstance() {}
 };
 
@@ -62,27 +113,45 @@ public:
 	virtual ~ScriptLanguage() {}
 };
 
-// The registered script languages; a language's index is its registration
-// position.
+// The registered script languages and the global script classes. A
+// language's index is its registration position.
 class ScriptServer {
 public:
 	static constexpr int MAX_LANGUAGES = 16;
 
+	// A script that declares a class name usable like an engine class.
+	struct GlobalClassEntry {
+		StringName language;
+		String path;
+		// The global class or engine class the script extends.
+		String base;
+	};
+
 private:
-	static ScriptLanguage *languages[MAX_LANGUAGES];
-	static int language_count;
+	static ScriptLanguage *_languages[MAX_LANGUAGES];
+	static int _language_count;
 	static bool languages_finished;
+	static HashMap<StringName, GlobalClassEntry> global_classes;
 
 public:
-	static int get_language_count() { return language_count; }
+	static int get_language_count() { return _language_count; }
 	// The language of the index; an index out of range is reported.
-	static ScriptLanguage *get_language(int p_index);
+	static ScriptLanguage *get_language(int p_idx);
 	// Appends a language; refused when the table is full.
 	static void register_language(ScriptLanguage *p_language);
-	// Removes a language, moving the later ones down.
+	// Removes a language; the last one takes its index.
 	static void unregister_language(ScriptLanguage *p_language);
 
 	// True once shut-down has finished every language.
 	static bool are_languages_finished() { return languages_finished; }
 	static void set_languages_finished(bool p_finished) { languages_finished = p_finished; }
+
+	// Stores or replaces a global class; a class that would be its own base
+	// is refused.
+	static void add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path);
+	static bool is_global_class(const StringName &p_class);
+	static String get_global_class_path(const String &p_class);
+	// The first class of the base chain that is not a global class.
+	static StringName get_global_class_native_base(const String &p_class);
+	static void global_classes_clear();
 };

@@ -174,7 +174,9 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 
 	if (type == OBJECT) {
 		Object *obj = _ptr<ObjData>()->obj;
-		if (!obj) {
+		// A freed object that was not reference-counted leaves a stale
+		// pointer: it is treated as no instance rather than called.
+		if (!obj || !ObjectDB::instance_validate(obj)) {
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 			return;
 		}
@@ -229,7 +231,7 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 bool Variant::has_method(const StringName &p_method) const {
 	if (type == OBJECT) {
 		const Object *obj = _ptr<ObjData>()->obj;
-		return obj && obj->has_method(p_method);
+		return obj && ObjectDB::instance_validate(obj) && obj->has_method(p_method);
 	}
 	return _find_method(type, p_method) != nullptr;
 }

@@ -1,6 +1,7 @@
 #include "core/os/file_access.h"
 
 #include "core/error_macros.h"
+#include "core/io/file_access_pack.h"
 #include "core/os/os.h"
 
 #include <cstring>
@@ -32,6 +33,17 @@ FileAccess *FileAccess::create_for_path(const String &p_path) {
 }
 
 FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
+	// Mounted packs are asked first for reads.
+	if (!(p_mode_flags & WRITE) && PackIndex::get_singleton()) {
+		FileAccess *packed = PackIndex::get_singleton()->try_open_path(p_path);
+		if (packed) {
+			if (r_error) {
+				*r_error = OK;
+			}
+			return packed;
+		}
+	}
+
 	FileAccess *fa = create_for_path(p_path);
 	if (!fa) {
 		if (r_error) {
@@ -56,6 +68,9 @@ void FileAccess::set_creator(AccessKind p_access, CreateFunc p_func) {
 }
 
 bool FileAccess::exists(const String &p_name) {
+	if (PackIndex::get_singleton() && PackIndex::get_singleton()->has_path(p_name)) {
+		return true;
+	}
 	FileAccess *f = open(p_name, READ);
 	if (!f) {
 		return false;
@@ -65,6 +80,10 @@ bool FileAccess::exists(const String &p_name) {
 }
 
 uint64_t FileAccess::get_modified_time(const String &p_file) {
+	PackIndex *packs = PackIndex::get_singleton();
+	if (packs && (packs->has_path(p_file) || packs->has_directory(p_file))) {
+		return 0;
+	}
 	FileAccess *fa = create_for_path(p_file);
 	ERR_FAIL_COND_V(!fa, 0);
 	uint64_t mt = fa->_get_modified_time(p_file);
@@ -73,6 +92,10 @@ uint64_t FileAccess::get_modified_time(const String &p_file) {
 }
 
 Error FileAccess::set_unix_permissions(const String &p_file, uint32_t p_permissions) {
+	PackIndex *packs = PackIndex::get_singleton();
+	if (packs && (packs->has_path(p_file) || packs->has_directory(p_file))) {
+		return OK;
+	}
 	FileAccess *fa = create_for_path(p_file);
 	ERR_FAIL_COND_V(!fa, ERR_CANT_CREATE);
 	Error err = fa->_set_unix_permissions(p_file, p_permissions);

@@ -17,6 +17,23 @@ Variant call_script(ScriptInstance *p_instance, const StringName &p_method, cons
 	return p_instance->call(p_method, args, argc, error);
 }
 
+// The callback names, made once: looking a name up every frame would cost
+// more than the call itself.
+struct CallbackNames {
+	StringName input_text{ "_input_text" };
+	StringName initialize{ "_initialize" };
+	StringName iteration{ "_iteration" };
+	StringName idle{ "_idle" };
+	StringName finalize{ "_finalize" };
+	StringName drop_files{ "_drop_files" };
+	StringName global_menu_action{ "_global_menu_action" };
+};
+
+const CallbackNames &callback_names() {
+	static const CallbackNames names;
+	return names;
+}
+
 } // namespace
 
 void MainLoop::register_bindings() {
@@ -55,7 +72,7 @@ void MainLoop::register_bindings() {
 
 void MainLoop::input_text(const String &p_text) {
 	if (get_script_instance()) {
-		call_script(get_script_instance(), StringName("_input_text"), p_text);
+		call_script(get_script_instance(), callback_names().input_text, p_text);
 	}
 }
 
@@ -64,7 +81,7 @@ void MainLoop::init() {
 		set_script(init_script);
 	}
 	if (get_script_instance()) {
-		call_script(get_script_instance(), StringName("_initialize"));
+		call_script(get_script_instance(), callback_names().initialize);
 	}
 }
 
@@ -72,21 +89,21 @@ bool MainLoop::iteration(float p_time) {
 	if (!get_script_instance()) {
 		return false;
 	}
-	return call_script(get_script_instance(), StringName("_iteration"), double(p_time)).booleanize();
+	return call_script(get_script_instance(), callback_names().iteration, double(p_time)).booleanize();
 }
 
 bool MainLoop::idle(float p_time) {
 	if (!get_script_instance()) {
 		return false;
 	}
-	return call_script(get_script_instance(), StringName("_idle"), double(p_time)).booleanize();
+	return call_script(get_script_instance(), callback_names().idle, double(p_time)).booleanize();
 }
 
 void MainLoop::finish() {
 	if (!get_script_instance()) {
 		return;
 	}
-	call_script(get_script_instance(), StringName("_finalize"));
+	call_script(get_script_instance(), callback_names().finalize);
 	// Detaching frees the script instance, also when it was attached
 	// without a script holder.
 	set_script_instance(nullptr);
@@ -100,12 +117,12 @@ void MainLoop::drop_files(const Vector<String> &p_files, int p_from_screen) {
 	for (int i = 0; i < p_files.size(); i++) {
 		files.push_back(p_files[i]);
 	}
-	call_script(get_script_instance(), StringName("_drop_files"), files, p_from_screen);
+	call_script(get_script_instance(), callback_names().drop_files, files, p_from_screen);
 }
 
 void MainLoop::global_menu_action(const Variant &p_id, const Variant &p_meta) {
 	if (get_script_instance()) {
-		call_script(get_script_instance(), StringName("_global_menu_action"), p_id, p_meta);
+		call_script(get_script_instance(), callback_names().global_menu_action, p_id, p_meta);
 	}
 }
 

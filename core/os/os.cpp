@@ -1,6 +1,9 @@
 #include "core/os/os.h"
 
 #include "core/io/logger.h"
+#include "core/message_queue.h"
+#include "core/os/dir_access.h"
+#include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 
@@ -200,6 +203,418 @@ void OS::set_cmdline(const String &p_executable_path, const List<String> &p_args
 
 List<String> OS::get_cmdline_args() const {
 	return cmdline_args;
+}
+
+// ---- Display, drivers, main loop and the platform's neutral defaults ----
+
+namespace {
+
+// The target tick of the frame delay, shared by every frame of the process.
+uint64_t frame_delay_target_tick = 0;
+
+} // namespace
+
+Error OS::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
+	return OK;
+}
+
+void OS::finalize() {}
+
+void OS::set_main_loop(MainLoop *p_main_loop) {}
+
+MainLoop *OS::get_main_loop() const {
+	return nullptr;
+}
+
+void OS::delete_main_loop() {}
+
+bool OS::can_draw() const {
+	return true;
+}
+
+void OS::set_mouse_mode(MouseMode p_mode) {}
+
+OS::MouseMode OS::get_mouse_mode() const {
+	return MOUSE_MODE_VISIBLE;
+}
+
+Vector2 OS::get_mouse_position() const {
+	return Vector2();
+}
+
+int OS::get_mouse_button_state() const {
+	return 0;
+}
+
+void OS::set_window_title(const String &p_title) {}
+
+void OS::set_video_mode(const VideoMode &p_video_mode, int p_screen) {}
+
+OS::VideoMode OS::get_video_mode(int p_screen) const {
+	return VideoMode();
+}
+
+void OS::get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const {}
+
+Vector2 OS::get_window_size() const {
+	return Vector2();
+}
+
+Vector2 OS::get_real_window_size() const {
+	return get_window_size();
+}
+
+bool OS::is_window_fullscreen() const {
+	return false;
+}
+
+int OS::get_current_screen() const {
+	return 0;
+}
+
+Vector2 OS::get_screen_position(int p_screen) const {
+	return Vector2();
+}
+
+Vector2 OS::get_screen_size(int p_screen) const {
+	return Vector2();
+}
+
+void OS::set_window_position(const Vector2 &p_position) {}
+
+void OS::center_window() {
+	if (is_window_fullscreen()) {
+		return;
+	}
+	const int screen = get_current_screen();
+	const Vector2 position = get_screen_position(screen);
+	const Vector2 size = get_screen_size(screen);
+	const Vector2 window = get_real_window_size();
+	const int x = int(position.x + (size.x - window.x) * 0.5);
+	const int y = int(position.y + (size.y - window.y) * 0.5);
+	set_window_position(Vector2(x, y));
+}
+
+void OS::move_window_to_foreground() {}
+
+int OS::get_video_driver_count() const {
+	return 2;
+}
+
+const char *OS::get_video_driver_name(int p_driver) const {
+	return p_driver == VIDEO_DRIVER_GLES2 ? "GLES2" : "GLES3";
+}
+
+int OS::get_current_video_driver() const {
+	return VIDEO_DRIVER_GLES3;
+}
+
+int OS::get_audio_driver_count() const {
+	// The dummy driver is the one audio driver of this system.
+	return 1;
+}
+
+const char *OS::get_audio_driver_name(int p_driver) const {
+	// Only the dummy driver exists; any other index names no driver.
+	if (p_driver < 0 || p_driver >= 1) {
+		report_index_error("get_driver", "servers/audio_server", __LINE__, p_driver, 1, "p_driver", "driver_count");
+		report_error("get_audio_driver_name", __FILE__, __LINE__, "Condition \"!driver\" is true. Returned: \"\"");
+		return "";
+	}
+	return "Dummy";
+}
+
+int OS::get_tablet_driver_count() const {
+	return 0;
+}
+
+String OS::get_tablet_driver_name(int p_driver) const {
+	return String();
+}
+
+void OS::set_current_tablet_driver(const String &p_driver) {}
+
+PoolVector<String> OS::get_connected_midi_inputs() {
+	PoolVector<String> list;
+	ERR_FAIL_V(list);
+}
+
+void OS::open_midi_inputs() {
+	report_error("open_midi_inputs", __FILE__, __LINE__, "MIDI input isn't supported on " + get_name() + ".");
+}
+
+void OS::close_midi_inputs() {
+	report_error("close_midi_inputs", __FILE__, __LINE__, "MIDI input isn't supported on " + get_name() + ".");
+}
+
+void OS::set_low_processor_usage_mode_sleep_usec(int p_usec) {
+	low_processor_usage_mode_sleep_usec = p_usec;
+}
+
+int OS::get_low_processor_usage_mode_sleep_usec() const {
+	return low_processor_usage_mode_sleep_usec;
+}
+
+String OS::get_model_name() const {
+	return "GenericDevice";
+}
+
+String OS::get_iso_datetime_text(bool p_utc) const {
+	const DateInfo date = get_date(p_utc);
+	const TimeInfo time = get_time(p_utc);
+	String text = String::from_int(date.year).pad_zeros(2) + "-" + String::from_int(date.month).pad_zeros(2) + "-" + String::from_int(date.day).pad_zeros(2) + "T" + String::from_int(time.hour).pad_zeros(2) + ":" + String::from_int(time.min).pad_zeros(2) + ":" + String::from_int(time.sec).pad_zeros(2);
+	if (p_utc) {
+		return text + "Z";
+	}
+	const int bias = get_time_zone_info().bias;
+	const int magnitude = bias < 0 ? -bias : bias;
+	text += bias >= 0 ? "+" : "-";
+	return text + String::from_int(magnitude / 60).pad_zeros(2) + String::from_int(magnitude % 60).pad_zeros(2);
+}
+
+void OS::add_frame_delay(bool p_can_draw, uint32_t p_fixed_delay_msec, int p_target_fps) {
+	if (p_fixed_delay_msec) {
+		delay_usec(p_fixed_delay_msec * 1000);
+	}
+	uint64_t dynamic_delay = 0;
+	if (is_in_low_processor_usage_mode() || !p_can_draw) {
+		dynamic_delay = uint64_t(get_low_processor_usage_mode_sleep_usec());
+	}
+	if (p_target_fps > 0) {
+		dynamic_delay = MAX(dynamic_delay, uint64_t(1000000 / p_target_fps));
+	}
+	if (!dynamic_delay) {
+		return;
+	}
+	frame_delay_target_tick += dynamic_delay;
+	const uint64_t ticks = get_ticks_usec();
+	if (ticks < frame_delay_target_tick) {
+		delay_usec(uint32_t(frame_delay_target_tick - ticks));
+	}
+	// The target is clamped so a long frame does not make the next ones
+	// skip their delay to catch up, nor a short one sleep twice.
+	const uint64_t now = get_ticks_usec();
+	frame_delay_target_tick = MIN(MAX(frame_delay_target_tick, now - dynamic_delay), now + dynamic_delay);
+}
+
+uint64_t OS::get_frame_delay_target_tick() {
+	return frame_delay_target_tick;
+}
+
+void OS::show_virtual_keyboard(const String &p_existing_text, const Rect2 &p_screen_rect, int p_max_input_length) {}
+
+void OS::hide_virtual_keyboard() {}
+
+void OS::set_cursor_shape(int p_shape) {}
+
+int OS::get_cursor_shape() const {
+	return 0;
+}
+
+void OS::dump_memory_to_file(const char *p_file) {}
+
+void OS::dump_resources_to_file(const char *p_file) {}
+
+void OS::print_resources_in_use(bool p_short) {}
+
+uint64_t OS::get_static_memory_usage() const {
+	return 0;
+}
+
+uint64_t OS::get_static_memory_peak_usage() const {
+	return 0;
+}
+
+uint64_t OS::get_dynamic_memory_usage() const {
+	return 0;
+}
+
+void OS::ensure_user_data_dir() {
+	const String dir = get_user_data_dir();
+	DirAccess *da = DirAccess::open(dir);
+	if (da) {
+		memdelete(da);
+		return;
+	}
+	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ERR_FAIL_COND(!da);
+	const Error err = da->make_dir_recursive(dir);
+	memdelete(da);
+	ERR_FAIL_COND(err != OK);
+}
+
+String OS::get_config_path() const {
+	return ".";
+}
+
+String OS::get_cache_path() const {
+	return ".";
+}
+
+String OS::get_system_dir(SystemDir p_dir) const {
+	return ".";
+}
+
+bool OS::has_touchscreen_ui_hint() const {
+	// The input object that could emulate touch from the mouse does not
+	// exist yet, so there is no touch screen.
+	return false;
+}
+
+void OS::set_screen_orientation(ScreenOrientation p_orientation) {
+	screen_orientation = p_orientation;
+}
+
+OS::ScreenOrientation OS::get_screen_orientation() const {
+	return ScreenOrientation(screen_orientation);
+}
+
+void OS::set_native_icon(const String &p_filename) {}
+
+int OS::get_exit_code() const {
+	return exit_code;
+}
+
+void OS::set_exit_code(int p_code) {
+	exit_code = p_code;
+	custom_exit_code = true;
+}
+
+bool OS::is_custom_exit_code() const {
+	return custom_exit_code;
+}
+
+String OS::get_unique_id() const {
+	ERR_FAIL_V("");
+}
+
+Error OS::native_video_play(const String &p_path, float p_volume, const String &p_audio_track, const String &p_subtitle_track) {
+	return FAILED;
+}
+
+bool OS::native_video_is_playing() const {
+	return false;
+}
+
+void OS::native_video_pause() {}
+
+void OS::native_video_unpause() {}
+
+void OS::native_video_stop() {}
+
+bool OS::can_use_threads() const {
+	return true;
+}
+
+namespace {
+
+// An answer counts as a number when it is an optional "-" followed only by
+// decimal digits.
+bool is_dialog_number(const String &p_answer) {
+	const int len = p_answer.length();
+	int i = (len > 0 && p_answer[0] == '-') ? 1 : 0;
+	if (i == len) {
+		return false;
+	}
+	for (; i < len; i++) {
+		if (p_answer[i] < '0' || p_answer[i] > '9') {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+Error OS::dialog_show(const String &p_title, const String &p_description, const Vector<String> &p_buttons, Object *p_obj, const StringName &p_callback) {
+	while (true) {
+		print("%ls\n--------\n%ls\n", p_title.char_ptr(), p_description.char_ptr());
+		for (int i = 0; i < p_buttons.size(); i++) {
+			if (i > 0) {
+				print(", ");
+			}
+			print("%i=%ls", i + 1, p_buttons[i].char_ptr());
+		}
+		print("\n");
+		const String line = get_stdin_string(true);
+		// Without input the dialog cannot be answered: give up rather than
+		// ask forever. A line read always holds at least its line end.
+		if (line.empty()) {
+			return ERR_UNAVAILABLE;
+		}
+		const String answer = line.strip_edges();
+		if (is_dialog_number(answer)) {
+			const int64_t choice = answer.to_int64();
+			if (choice >= 1 && choice <= p_buttons.size()) {
+				if (p_obj && p_callback != StringName() && MessageQueue::get_singleton()) {
+					MessageQueue::get_singleton()->push_call(p_obj, p_callback, int(choice - 1));
+				}
+				return OK;
+			}
+		}
+	}
+}
+
+Error OS::dialog_input_text(const String &p_title, const String &p_description, const String &p_partial, Object *p_obj, const StringName &p_callback) {
+	ERR_FAIL_COND_V(!p_obj, FAILED);
+	ERR_FAIL_COND_V(p_callback == "", FAILED);
+	print("%ls\n---------\n%ls\n[%ls]:\n", p_title.char_ptr(), p_description.char_ptr(), p_partial.char_ptr());
+	String answer = get_stdin_string(true).strip_edges();
+	if (answer.empty()) {
+		answer = p_partial;
+	}
+	if (MessageQueue::get_singleton()) {
+		MessageQueue::get_singleton()->push_call(p_obj, p_callback, true, answer);
+	}
+	return OK;
+}
+
+int OS::get_latin_keyboard_variant() const {
+	return 0;
+}
+
+int OS::keyboard_get_layout_count() const {
+	return 0;
+}
+
+int OS::keyboard_get_current_layout() const {
+	return -1;
+}
+
+void OS::keyboard_set_current_layout(int p_index) {}
+
+String OS::keyboard_get_layout_language(int p_index) const {
+	return String();
+}
+
+String OS::keyboard_get_layout_name(int p_index) const {
+	return String();
+}
+
+bool OS::is_joy_known(int p_device) {
+	return true;
+}
+
+String OS::get_joy_guid(int p_device) const {
+	return "Default Joypad";
+}
+
+void OS::set_run_context(int p_context) {}
+
+PowerState OS::get_power_state() {
+	return POWERSTATE_UNKNOWN;
+}
+
+int OS::get_power_seconds_left() {
+	return -1;
+}
+
+int OS::get_power_percent_left() {
+	return -1;
+}
+
+void OS::vibrate_handheld(int p_duration_ms) {
+	WARN_PRINT("vibrate_handheld() only works with Android and iOS");
 }
 
 // Platform base services

@@ -7,6 +7,7 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
+#include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/unix_terminal_logger.h"
@@ -356,9 +357,14 @@ String OS_Unix::compose_user_data_dir(const String &p_app_name, bool p_use_custo
 }
 
 String OS_Unix::get_user_data_dir() const {
-	// The application name and the custom directory come from the project
-	// settings; without them the user data lives at the resource path.
-	return compose_user_data_dir(String(), false, String(), String());
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return compose_user_data_dir(String(), false, String(), resource_directory());
+	}
+	const String app_name = settings->get(StringName("application/config/name"));
+	const bool use_custom_dir = settings->get(StringName("application/config/use_custom_user_dir")).booleanize();
+	const String custom_dir_name = settings->get(StringName("application/config/custom_user_dir_name"));
+	return compose_user_data_dir(app_name, use_custom_dir, custom_dir_name, resource_directory());
 }
 
 int OS_Unix::get_processor_count() const {

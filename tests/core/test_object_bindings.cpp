@@ -280,3 +280,30 @@ TEST(ObjectBindingsTest, PropertyListsAndVirtualMethods) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectBindingsTest, RegistrationRunsOnceAndKeyedAccessDefaultsToNothing) {
+	Reference::init_class_once();
+	List<MethodDescriptor> before;
+	ClassDB::get_method_list("Reference", &before, true);
+	QuietReports quiet;
+	ReportCapture capture;
+	Reference::init_class_once();
+	Object::init_class_once();
+	EXPECT_EQ(capture.count(), 0u);
+	List<MethodDescriptor> after;
+	ClassDB::get_method_list("Reference", &after, true);
+	EXPECT_EQ(after.size(), before.size());
+
+	Object *object = memnew(Object);
+	bool valid = true;
+	EXPECT_EQ(object->get_keyed(Variant(3), &valid).get_type(), Variant::NIL);
+	EXPECT_FALSE(valid);
+	valid = true;
+	object->set_keyed(Variant(3), Variant(4), &valid);
+	EXPECT_FALSE(valid);
+	memdelete(object);
+}
+
+} // namespace

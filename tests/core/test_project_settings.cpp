@@ -145,6 +145,15 @@ TEST_F(ProjectSettingsTest, GlobalDefKeepsLoadedValues) {
 	EXPECT_EQ(settings->get_order("app/fresh"), 19);
 	EXPECT_TRUE(settings->property_can_revert("app/fresh"));
 
+	// A NIL default defines nothing: every record step reports the key.
+	{
+		QuietReports quiet;
+		ReportCapture capture;
+		EXPECT_EQ(global_def("app/nil", Variant()).get_type(), Variant::NIL);
+		EXPECT_FALSE(settings->has_setting("app/nil"));
+		EXPECT_EQ(capture.count(), 4u);
+	}
+
 	List<PropertyInfo> list;
 	settings->get_property_list(&list);
 	const PropertyInfo *loaded = find_listed(list, "app/loaded");

@@ -118,6 +118,16 @@ TEST_F(VariantCallTable, ObjectCallsGoToTheObject) {
 	EXPECT_EQ(String(result), "kept");
 }
 
+TEST_F(VariantCallTable, FreedObjectsAreNotCalled) {
+	Twice *twice = memnew(Twice);
+	Variant object = twice;
+	memdelete(twice);
+	Variant::CallError error;
+	call(object, "twice", { 1 }, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL);
+	EXPECT_FALSE(object.has_method("twice"));
+}
+
 TEST_F(VariantCallTable, NullObjectCallsReportAMissingInstance) {
 	Variant null_object = static_cast<Object *>(nullptr);
 	Variant::CallError error;

@@ -23,6 +23,7 @@ TEST(MathText, VectorsAndComposites) {
 	EXPECT_EQ(utf8(String(AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)))), "1, 2, 3 - 4, 5, 6");
 	EXPECT_EQ(utf8(String(Basis())), "1, 0, 0, 0, 1, 0, 0, 0, 1");
 	EXPECT_EQ(utf8(String(Transform(Basis(), Vector3(7, 8, 9)))), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 7, 8, 9");
+	EXPECT_EQ(utf8(String(Transform(Basis(2, 0.5f, 0, 0, 1, 0, -1, 0, 1), Vector3(1.5f, -2, 0)))), "2, 0.5, 0, 0, 1, 0, -1, 0, 1 - 1.5, -2, 0");
 	// Single-precision values print through their widened double.
 	EXPECT_EQ(utf8(String(Vector2(0.94f, 0.1f))), "0.94, 0.1");
 }
