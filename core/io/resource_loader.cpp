@@ -1,11 +1,13 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_importer.h"
 #include "core/method_bind_ext.inc"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+#include "core/variant_parser.h"
 
 #define _LOADER_FILE "core/io/resource_loader"
 
@@ -519,6 +521,45 @@ void ResourceLoader::get_recognized_extensions_for_type(const String &p_type, Li
 	}
 }
 
+void ResourceLoader::load_translation_remap_table() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("locale/translation_remaps")) {
+		return;
+	}
+	const Dictionary remaps = settings->get_setting("locale/translation_remaps");
+	for (const Variant *key = remaps.next(); key; key = remaps.next(key)) {
+		const Array alternatives = remaps.get(*key, Variant());
+		Vector<String> entries;
+		entries.resize(alternatives.size());
+		for (int i = 0; i < alternatives.size(); i++) {
+			entries.write[i] = alternatives[i];
+		}
+		translation_remap_table.set(*key, entries);
+	}
+}
+
+void ResourceLoader::load_path_remaps() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("path_remap/remapped_paths")) {
+		return;
+	}
+	const PoolStringArray remaps = settings->get_setting("path_remap/remapped_paths");
+	const int rc = remaps.size();
+	_LFAIL_COND("load_path_remaps", rc & 1);
+	PoolStringArray::Read r = remaps.read();
+	for (int i = 0; i < rc; i += 2) {
+		path_remap_table.set(r[i], r[i + 1]);
+	}
+}
+
+String ResourceLoader::resolve_import_path(const String &p_path) {
+	ResourceFormatImporter *importer = ResourceFormatImporter::get_singleton();
+	if (importer && importer->accepts_path(p_path)) {
+		return importer->get_imported_path(p_path);
+	}
+	return p_path;
+}
+
 void ResourceLoader::clear_translation_remaps() {
 	translation_remap_table.clear();
 }
@@ -615,7 +656,50 @@ String ResourceLoader::_path_remap(const String &p_path, bool *r_translation_rem
 		new_path = *remapped;
 	}
 
+	if (new_path == p_path) {
+		new_path = _read_remap_file(p_path, new_path);
+	}
 	return new_path;
+}
+
+String ResourceLoader::_read_remap_file(const String &p_path, const String &p_current) {
+	FileAccess *f = FileAccess::open(p_path + ".remap", FileAccess::READ);
+	if (!f) {
+		return p_current;
+	}
+
+	String result = p_current;
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::SectionTag next_tag;
+	int lines = 0;
+	String error_text;
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		const Error err = VariantParser::read_tag_or_assignment(&stream, lines, error_text, next_tag, assign, value);
+		if (err == ERR_FILE_EOF) {
+			break;
+		}
+		if (err != OK) {
+			report_error("_path_remap", _LOADER_FILE, __LINE__, "Parse error: " + p_path + ".remap:" + String::from_int(lines) + " error: " + error_text + ".");
+			break;
+		}
+		if (assign == "path") {
+			result = value;
+			break;
+		}
+		if (next_tag.name != "remap") {
+			break;
+		}
+	}
+	memdelete(f);
+	return result;
 }
 
 bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_path) {

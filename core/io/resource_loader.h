@@ -134,6 +134,9 @@ private:
 	static void _remove_from_loading_map_and_thread(const String &p_path, Thread::ID p_thread);
 	static Ref<Resource> _take_cached(const String &p_path);
 	static void _join_translation_remapped(Resource *p_resource);
+	// The target of the path's ".remap" file, or the current result when
+	// there is none or it names no path.
+	static String _read_remap_file(const String &p_path, const String &p_current);
 
 public:
 	static void add_resource_format_loader(const Ref<ResourceFormatLoader> &p_format_loader, bool p_at_front = false);
