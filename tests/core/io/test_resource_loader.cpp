@@ -56,6 +56,9 @@ protected:
 	Ref<TestFormatLoader> loader;
 
 	void SetUp() override {
+		// Every load looks for a ".remap" file beside the path.
+		FileAccess::set_creator(FileAccess::ACCESS_FILESYSTEM, &FileAccessUnix::create_unix);
+		FileAccess::set_creator(FileAccess::ACCESS_RESOURCES, &FileAccessUnix::create_unix);
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<ResourceFormatLoader>();
 		ClassDB::register_virtual_class<ResourceInteractiveLoader>();
