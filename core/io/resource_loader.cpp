@@ -718,7 +718,8 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_pa
 	_LFAIL_COND_V("add_custom_resource_format_loader", res.is_null(), false);
 	_LFAIL_COND_V("add_custom_resource_format_loader", !res->is_class("Script"), false);
 
-	const StringName base_type = res->call("get_instance_base_type");
+	Ref<Script> script = res;
+	const StringName base_type = script->get_instance_base_type();
 	const bool valid_type = ClassDB::is_parent_class(base_type, "ResourceFormatLoader");
 	_LFAIL_COND_V("add_custom_resource_format_loader", !valid_type, false);
 
@@ -726,9 +727,19 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_pa
 	_LFAIL_COND_V("add_custom_resource_format_loader", obj == __null, false);
 
 	Ref<ResourceFormatLoader> loader = object_cast<ResourceFormatLoader>(obj);
-	loader->set_script(res.get_ref_ptr());
+	loader->set_script(script.get_ref_ptr());
 	add_resource_format_loader(loader);
 	return true;
+}
+
+void ResourceLoader::add_script_defined_loaders() {
+	List<StringName> classes;
+	ScriptServer::get_global_class_list(&classes);
+	for (const List<StringName>::Element *e = classes.front(); e; e = e->next()) {
+		if (ScriptServer::get_global_class_native_base(e->get()) == "ResourceFormatLoader") {
+			add_custom_resource_format_loader(ScriptServer::get_global_class_path(e->get()));
+		}
+	}
 }
 
 void ResourceLoader::remove_script_defined_loaders() {

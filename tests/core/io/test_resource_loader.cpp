@@ -269,6 +269,16 @@ TEST_F(ResourceLoaderTest, ScriptDefinedOperations) {
 	EXPECT_TRUE(plain->load("res://a.tres").is_null());
 }
 
+TEST_F(ResourceLoaderTest, ScriptLoaderMustBeAScript) {
+	QuietReports quiet;
+	ReportCapture capture;
+	EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://missing.xyz"));
+	EXPECT_EQ(capture.last().error, "Condition \"res.is_null()\" is true. Returned: false");
+	EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://plain.tst"));
+	EXPECT_EQ(capture.last().error, "Condition \"!res->is_class(\"Script\")\" is true. Returned: false");
+	EXPECT_EQ(ResourceLoader::get_loader_count(), 1);
+}
+
 // The remap tables come from the project settings.
 class ResourceLoaderRemapTest : public ResourceLoaderTest {
 protected:
