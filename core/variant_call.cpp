@@ -9,6 +9,7 @@
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "core/reference.h"
+#include "core/resource.h"
 #include "core/variant.h"
 #include "core/variant_call_registry.h"
 #include "core/variant_internal.h"
@@ -569,14 +570,9 @@ String Variant::get_call_error_text(Object *p_base, const StringName &p_method, 
 	String class_name;
 	if (p_base) {
 		class_name = p_base->get_class();
-		Object *script = p_base->get_script().get();
-		if (script && script->is_class("Resource")) {
-			static const StringName get_path_name("get_path");
-			CallError path_error;
-			const String path = script->call(get_path_name, nullptr, 0, path_error);
-			if (path_error.error == CallError::CALL_OK && path.is_resource_path()) {
-				class_name += "(" + path.get_file() + ")";
-			}
+		const Resource *script = object_cast<Resource>(p_base->get_script().get());
+		if (script && script->get_path().is_resource_path()) {
+			class_name += "(" + script->get_path().get_file() + ")";
 		}
 	}
 	return "'" + class_name + "::" + String(p_method) + "': " + error_text;

@@ -18,6 +18,7 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/version.h"
 #include "drivers/png/image_loader_png.h"
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
@@ -28,10 +29,6 @@
 // Process-wide state written by set-up and read by the later steps.
 namespace {
 
-const char *const VERSION_NAME = "Orvik Engine";
-const char *const VERSION_NUMBER = "0.1";
-const char *const VERSION_STATUS = "dev";
-const char *const VERSION_BUILD = "server";
 const char *const VERSION_WEBSITE = "https://orvik.example.org";
 const char *const ISSUE_TRACKER = "https://orvik.example.org/issues";
 
@@ -44,6 +41,8 @@ ProjectSettings *globals = nullptr;
 Performance *performance = nullptr;
 MessageQueue *message_queue = nullptr;
 ImageLoaderPNG *png_image_loader = nullptr;
+// The program path as the entry gave it, for the usage text.
+const char *setup_execpath = "";
 
 bool start_success = false;
 bool show_help = false;
@@ -135,7 +134,7 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 	r_command_line = Main::CommandLine();
 	r_args.clear();
 	if (show_help) {
-		Main::print_help(OS::get_singleton()->get_executable_path().encode_utf8().char_ptr());
+		Main::print_help(setup_execpath);
 	}
 	if (performance) {
 		delete_object(performance);
@@ -168,8 +167,16 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 } // namespace
 
 String get_full_version_string() {
-	// No source revision hash is compiled in, so none is appended.
-	return String(VERSION_NUMBER) + "." + VERSION_STATUS + "." + VERSION_BUILD;
+	String version = String::from_int(VERSION_MAJOR) + "." + String::from_int(VERSION_MINOR);
+	if (VERSION_PATCH) {
+		version += "." + String::from_int(VERSION_PATCH);
+	}
+	version += String(".") + VERSION_STATUS + "." + VERSION_BUILD;
+	const String hash = VERSION_HASH;
+	if (!hash.empty()) {
+		version += "." + hash.substr(0, 9);
+	}
+	return version;
 }
 
 List<String> Main::normalize_arguments(int p_argc, char *p_argv[]) {
@@ -396,6 +403,7 @@ void Main::print_help(const char *p_binary) {
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	OS *os = OS::get_singleton();
+	setup_execpath = p_execpath ? p_execpath : "";
 
 	RID_OwnerBase::init_rid();
 	os->initialize_core();
@@ -442,8 +450,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	// The project settings files cannot be read yet, so no project loads.
-	const Error project_err = ERR_FILE_NOT_FOUND;
+	const Error project_err = globals->load_project(command_line.project_path, command_line.main_pack, command_line.upwards);
 
 	const struct {
 		const char *key;

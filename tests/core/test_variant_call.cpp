@@ -92,8 +92,8 @@ TEST_F(VariantCallTable, FailedCallsLeaveTheResultUntouched) {
 }
 
 // Answers "twice" by doubling its argument.
-class Twice : public Object {
-	OVCLASS(Twice, Object);
+class CallTwice : public Object {
+	OVCLASS(CallTwice, Object);
 
 public:
 	using Object::call;
@@ -107,7 +107,7 @@ public:
 };
 
 TEST_F(VariantCallTable, ObjectCallsGoToTheObject) {
-	Twice twice;
+	CallTwice twice;
 	Variant object = &twice;
 	Variant::CallError error;
 	EXPECT_EQ(int(call(object, "twice", { 21 }, error)), 42);
@@ -119,7 +119,7 @@ TEST_F(VariantCallTable, ObjectCallsGoToTheObject) {
 }
 
 TEST_F(VariantCallTable, FreedObjectsAreNotCalled) {
-	Twice *twice = memnew(Twice);
+	CallTwice *twice = memnew(CallTwice);
 	Variant object = twice;
 	memdelete(twice);
 	Variant::CallError error;

@@ -46,8 +46,8 @@ std::string text_of(const Variant &p_value) {
 }
 
 // Compares by calling "less" (a < b), "always" (always true) or "reverse".
-class Comparer : public Object {
-	OVCLASS(Comparer, Object);
+class CallComparer : public Object {
+	OVCLASS(CallComparer, Object);
 
 public:
 	int calls = 0;
@@ -188,7 +188,7 @@ TEST(VariantCallArray, OrderingQueries) {
 	EXPECT_EQ(int(call_method(values, "max", {})), 7);
 	EXPECT_EQ(double(call_method(values, "min", {})), 1.5);
 
-	Comparer comparer;
+	CallComparer comparer;
 	EXPECT_EQ(int(call_method(sorted, "bsearch_custom", { 2, &comparer, "less" })), 1);
 	EXPECT_EQ(int(call_method(sorted, "bsearch_custom", { 2, &comparer, "less", false })), 3);
 	QuietReports quiet;
@@ -242,7 +242,7 @@ TEST(VariantCallArray, Sorting) {
 	call_method(many, "sort", {});
 	EXPECT_TRUE(many == Variant(numbers(100)));
 
-	Comparer comparer;
+	CallComparer comparer;
 	Variant custom = numbers(50);
 	call_method(custom, "sort_custom", { &comparer, "reverse" });
 	EXPECT_TRUE(custom == Variant(numbers(50, true)));
@@ -255,7 +255,7 @@ TEST(VariantCallArray, Sorting) {
 }
 
 TEST(VariantCallArray, BrokenComparisons) {
-	Comparer comparer;
+	CallComparer comparer;
 	{
 		// A missing method counts as not before: short arrays keep their
 		// order, long ones are rearranged, and nothing is reported.
@@ -294,7 +294,7 @@ TEST(VariantCallArray, BrokenComparisons) {
 TEST(VariantCallArray, FreedObjectsCountAsNoObject) {
 	QuietReports quiet;
 	ReportCapture capture;
-	Comparer *comparer = memnew(Comparer);
+	CallComparer *comparer = memnew(CallComparer);
 	const Variant stale = comparer;
 	memdelete(comparer);
 	Variant values = numbers(5, true);

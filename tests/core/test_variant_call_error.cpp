@@ -2,29 +2,13 @@
 
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/resource.h"
 #include "core/variant.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Stands in for a script resource: only its class name and path matter.
-class Resource : public Reference {
-	OVCLASS(Resource, Reference);
-
-public:
-	String path;
-
-	using Object::call;
-	Variant call(const StringName &p_method, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
-		if (p_method == StringName("get_path")) {
-			r_error.error = Variant::CallError::CALL_OK;
-			return path;
-		}
-		return Reference::call(p_method, p_args, p_arg_count, r_error);
-	}
-};
 
 Variant::CallError make_error(Variant::CallError::Error p_error, int p_argument = 0, Variant::Type p_expected = Variant::NIL) {
 	Variant::CallError error;
@@ -71,7 +55,7 @@ TEST(VariantCallErrorText, ScriptResourcesAddTheirFileName) {
 	for (const Case &c : cases) {
 		Object object;
 		Resource *script = memnew(Resource);
-		script->path = c.path;
+		script->set_path(c.path);
 		object.set_script(RefPtr(script));
 		EXPECT_EQ(Variant::get_call_error_text(&object, "go", nullptr, 0, make_error(Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND)), String(c.expected));
 	}

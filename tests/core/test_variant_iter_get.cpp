@@ -10,8 +10,8 @@
 namespace {
 
 // Iterates by calling "_iter_get" with the state, doubling it.
-class Doubler : public Object {
-	OVCLASS(Doubler, Object);
+class IterDoubler : public Object {
+	OVCLASS(IterDoubler, Object);
 
 public:
 	using Object::call;
@@ -68,7 +68,7 @@ TEST(VariantIterGet, ValuesThatDoNotIterate) {
 }
 
 TEST(VariantIterGet, ObjectsAnswerThroughTheirMethod) {
-	Doubler doubler;
+	IterDoubler doubler;
 	bool valid = false;
 	EXPECT_EQ(int(Variant(&doubler).iter_get(21, valid)), 42);
 	EXPECT_TRUE(valid);
