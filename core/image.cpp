@@ -1,7 +1,7 @@
 #include "core/image.h"
 
-#include "core/io/image_loader.h"
 #include "core/class_db.h"
+#include "core/io/image_loader.h"
 #include "core/math/math_funcs.h"
 #include "core/method_bind_ext.inc"
 
@@ -10,18 +10,18 @@
 // Bytes per pixel, right shift of each level's byte count, and smallest mipmap
 // size of every format, in format order.
 static const uint8_t format_pixel_size[Image::FORMAT_MAX] = {
-	1, 2, 1, 2, 3, 4, 2, 2, // L8 to RGBA5551
-	4, 8, 12, 16, // float
-	2, 4, 6, 8, // half
-	4, // RGBE9995
+	1, 2, 1, 2, 3, 4, 2, 2,									   // L8 to RGBA5551
+	4, 8, 12, 16,											   // float
+	2, 4, 6, 8,												   // half
+	4,														   // RGBE9995
 	1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 // compressed
 };
 
 static const uint8_t format_pixel_rshift[Image::FORMAT_MAX] = {
 	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 	1, 0, 0, 1, 0, 0, 0, 0, // DXT1, DXT3, DXT5, RGTC_R, RGTC_RG, BPTC x3
-	2, 2, 1, 1, // PVRTC2, PVRTC2A, PVRTC4, PVRTC4A
-	1, 1, 1, 0, 0, 1, 0, 1 // ETC, ETC2_R11, ETC2_R11S, ETC2_RG11, ETC2_RG11S, ETC2_RGB8, ETC2_RGBA8, ETC2_RGB8A1
+	2, 2, 1, 1,				// PVRTC2, PVRTC2A, PVRTC4, PVRTC4A
+	1, 1, 1, 0, 0, 1, 0, 1	// ETC, ETC2_R11, ETC2_R11S, ETC2_RG11, ETC2_RG11S, ETC2_RGB8, ETC2_RGBA8, ETC2_RGB8A1
 };
 
 static const char *format_names[Image::FORMAT_MAX] = {
@@ -1349,6 +1349,8 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	ERR_FAIL_COND(p_height <= 0);
 	ERR_FAIL_COND(p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_height > MAX_HEIGHT);
+	// An unknown mode has no kernel: refused rather than cleared.
+	ERR_FAIL_INDEX(p_interpolation, INTERPOLATE_LANCZOS + 1);
 
 	if (p_width == width && p_height == height) {
 		return;
@@ -1561,6 +1563,44 @@ void Image::shrink_x2() {
 	}
 }
 
+// Pixel-art upscaling.
+
+void Image::expand_x2_hq2x() {
+	ERR_FAIL_COND(!_can_modify(format));
+	ERR_FAIL_COND(write_lock.ptr());
+	// The doubled image must stay within the size limits.
+	ERR_FAIL_COND(width > MAX_WIDTH / 2 || height > MAX_HEIGHT / 2);
+
+	const bool used_mipmaps = has_mipmaps();
+	if (used_mipmaps) {
+		clear_mipmaps();
+	}
+	const Format current = format;
+	if (current != FORMAT_RGBA8) {
+		convert(FORMAT_RGBA8);
+	}
+
+	PoolVector<uint8_t> dest;
+	{
+		PoolVector<uint8_t>::Read r = data.read();
+		ERR_FAIL_COND(!r.ptr());
+		ERR_FAIL_COND(dest.resize(width * height * 16) != OK);
+		PoolVector<uint8_t>::Write w = dest.write();
+		ERR_FAIL_COND(!w.ptr());
+		_scale_hq2x(reinterpret_cast<const uint32_t *>(r.ptr()), reinterpret_cast<uint32_t *>(w.ptr()), width, height);
+	}
+	width *= 2;
+	height *= 2;
+	data = dest;
+
+	if (current != FORMAT_RGBA8) {
+		convert(current);
+	}
+	if (used_mipmaps) {
+		generate_mipmaps();
+	}
+}
+
 // Script interface.
 
 void Image::register_bindings() {
@@ -1575,6 +1615,7 @@ void Image::register_bindings() {
 	ClassDB::bind_native_method("resize_to_po2", &Image::resize_to_po2, false, 1);
 	ClassDB::bind_native_method("resize", &Image::resize, 1);
 	ClassDB::bind_native_method("shrink_x2", &Image::shrink_x2);
+	ClassDB::bind_native_method("expand_x2_hq2x", &Image::expand_x2_hq2x);
 	ClassDB::bind_native_method("crop", &Image::crop);
 	ClassDB::bind_native_method("flip_x", &Image::flip_x);
 	ClassDB::bind_native_method("flip_y", &Image::flip_y);

@@ -150,6 +150,7 @@ private:
 	// False when the work memory could not be allocated.
 	static bool _scale_level(const uint8_t *p_src, uint8_t *p_dst, Format p_format, Interpolation p_interpolation, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height);
 	static void _blend_levels(const uint8_t *p_first, uint8_t *p_second, Format p_format, float p_first_weight, int p_width, int p_height);
+	static void _scale_hq2x(const uint32_t *p_src, uint32_t *p_dst, int p_width, int p_height);
 
 protected:
 	static void register_bindings();
@@ -232,6 +233,8 @@ public:
 
 	Error generate_mipmaps(bool p_renormalize = false);
 	void shrink_x2();
+	// Doubles both sides with the hq2x pixel-art upscaler.
+	void expand_x2_hq2x();
 
 	AlphaMode detect_alpha() const;
 	bool is_invisible() const;

@@ -178,6 +178,47 @@ StringName ScriptServer::get_global_class_native_base(const String &p_class) {
 	return base;
 }
 
+void ScriptServer::get_global_class_list(List<StringName> *r_classes) {
+	ERR_FAIL_NULL(r_classes);
+	global_classes.get_key_list(r_classes);
+}
+
 void ScriptServer::global_classes_clear() {
 	global_classes.clear();
+}
+
+// ---- ScriptDebugger ----
+
+ScriptDebugger *ScriptDebugger::singleton = nullptr;
+
+ScriptDebugger::ScriptDebugger() {
+	singleton = this;
+}
+
+ScriptDebugger::~ScriptDebugger() {
+	singleton = nullptr;
+}
+
+void ScriptDebugger::insert_breakpoint(int p_line, const StringName &p_source) {
+	Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
+	if (!E) {
+		E = breakpoints.insert(p_line, Set<StringName>());
+	}
+	E->get().insert(p_source);
+}
+
+void ScriptDebugger::remove_breakpoint(int p_line, const StringName &p_source) {
+	Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
+	if (!E) {
+		return;
+	}
+	E->get().erase(p_source);
+	if (E->get().size() == 0) {
+		breakpoints.erase(E);
+	}
+}
+
+bool ScriptDebugger::is_breakpoint(int p_line, const StringName &p_source) const {
+	const Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
+	return E && E->get().has(p_source);
 }

@@ -8,6 +8,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/resource.h"
+#include "core/set.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
@@ -101,16 +102,103 @@ public:
 	virtual ~ScriptInstance() {}
 };
 
-// A script language's side of the per-object binding slots.
+// One profiled script function as a language reports it; times are in
+// microseconds, the total including the functions it called.
+struct ProfileRecord {
+	StringName signature;
+	uint64_t call_count = 0;
+	uint64_t total_time = 0;
+	uint64_t self_time = 0;
+};
+
+// A script language: its side of the per-object binding slots, what the
+// debuggers ask of a stopped script, and its profiling counters. The
+// debugging and profiling operations answer "nothing there" by default.
 class ScriptLanguage {
 public:
+	// One level of a script call stack, for error reports.
+	struct StackInfo {
+		String file;
+		String func;
+		int line = 0;
+	};
+
 	virtual void free_instance_binding_data(void *p_data) = 0;
 	// The owner's count went from 1 to 2.
 	virtual void instance_binding_referenced(Object *p_object) = 0;
 	// The owner's count dropped to 1 or 0; false keeps the owner alive.
 	virtual bool instance_binding_unreferenced(Object *p_object) = 0;
 
+	// Debugging; level 0 is the innermost call. Limits of -1 mean none.
+	virtual String debug_get_error() const { return String(); }
+	virtual int debug_get_stack_level_count() const { return 0; }
+	virtual int debug_get_stack_level_line(int p_level) const { return -1; }
+	virtual String debug_get_stack_level_function(int p_level) const { return String(); }
+	virtual String debug_get_stack_level_source(int p_level) const { return String(); }
+	virtual void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual ScriptInstance *debug_get_stack_level_instance(int p_level) { return nullptr; }
+	virtual void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) { return String(); }
+
+	// Profiling. The two collectors write at most p_info_max records from
+	// p_info_arr on and return how many they wrote.
+	virtual void profiling_start() {}
+	virtual void profiling_stop() {}
+	virtual int profiling_get_accumulated_data(ProfileRecord *p_info_arr, int p_info_max) { return 0; }
+	virtual int profiling_get_frame_data(ProfileRecord *p_info_arr, int p_info_max) { return 0; }
+
 	virtual ~ScriptLanguage() {}
+};
+
+// The debugger that script languages consult at every executed line: the
+// stepping counters and the breakpoints. At most one exists, the singleton;
+// a language that decides to stop calls debug() on the main thread and the
+// script stays suspended until it returns.
+class ScriptDebugger {
+	int lines_left = -1;
+	int depth = -1;
+	// Line -> sources with a breakpoint there; no stored set is empty.
+	Map<int, Set<StringName>> breakpoints;
+	ScriptLanguage *break_language = nullptr;
+
+	static ScriptDebugger *singleton;
+
+public:
+	static ScriptDebugger *get_singleton() { return singleton; }
+
+	// Lines scripts may still run before the next break; -1 when not
+	// stepping. Stepping counts a line only while the depth is 0 or less.
+	void set_lines_left(int p_left) { lines_left = p_left; }
+	int get_lines_left() const { return lines_left; }
+	void set_depth(int p_depth) { depth = p_depth; }
+	int get_depth() const { return depth; }
+
+	void insert_breakpoint(int p_line, const StringName &p_source);
+	void remove_breakpoint(int p_line, const StringName &p_source);
+	void clear_breakpoints() { breakpoints.clear(); }
+	bool is_breakpoint(int p_line, const StringName &p_source) const;
+	const Map<int, Set<StringName>> &get_breakpoints() const { return breakpoints; }
+
+	void set_break_language(ScriptLanguage *p_language) { break_language = p_language; }
+	ScriptLanguage *get_break_language() const { return break_language; }
+
+	virtual void debug(ScriptLanguage *p_script, bool p_can_continue = true, bool p_is_error_breakpoint = false) = 0;
+	virtual void idle_poll() {}
+	virtual void line_poll() {}
+	virtual void send_message(const String &p_message, const Array &p_args) = 0;
+	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorKind p_kind, const Vector<ScriptLanguage::StackInfo> &p_stack_info) = 0;
+	virtual bool is_remote() const { return false; }
+	virtual void request_quit() {}
+
+	virtual bool is_profiling() const = 0;
+	virtual void add_profiling_frame_data(const StringName &p_name, const Array &p_data) = 0;
+	virtual void profiling_start() = 0;
+	virtual void profiling_end() = 0;
+	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) = 0;
+
+	ScriptDebugger();
+	virtual ~ScriptDebugger();
 };
 
 // The registered script languages and the global script classes. A
@@ -153,5 +241,7 @@ public:
 	static String get_global_class_path(const String &p_class);
 	// The first class of the base chain that is not a global class.
 	static StringName get_global_class_native_base(const String &p_class);
+	// Appends the name of every global class.
+	static void get_global_class_list(List<StringName> *r_classes);
 	static void global_classes_clear();
 };

@@ -1,6 +1,7 @@
 // Conversions of a Variant to native values. None fails or reports: a type
 // a conversion does not accept gives the target's neutral value.
 
+#include "core/color.h"
 #include "core/variant.h"
 
 #include "core/core_string_names.h"
@@ -299,6 +300,9 @@ Variant::operator Color() const {
 		// The integer read as hexadecimal RRGGBBAA.
 		const uint32_t v = uint32_t(int32_t(_data._int));
 		return Color(float((v >> 24) / 255.0), float(((v >> 16) & 0xFF) / 255.0), float(((v >> 8) & 0xFF) / 255.0), float((v & 0xFF) / 255.0));
+	}
+	if (type == STRING) {
+		return Color::html(*_ptr<String>());
 	}
 	return Color();
 }

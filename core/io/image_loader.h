@@ -10,6 +10,7 @@
 //     Error err = ImageLoader::load_image("res://icon.png", image);
 
 #include "core/image.h"
+#include "core/io/resource_loader.h"
 #include "core/list.h"
 #include "core/os/file_access.h"
 #include "core/ustring.h"
@@ -45,4 +46,16 @@ public:
 	static void add_format_loader(ImageFormatLoader *p_loader);
 	// Empties the registry from the front without destroying any loader.
 	static void cleanup();
+};
+
+// Loads "image" resource files: the magic "OVIM", the extension of an image
+// file format as a length-prefixed string, then a file of that format.
+class ResourceFormatLoaderImage : public ResourceFormatLoader {
+	OVCLASS(ResourceFormatLoaderImage, ResourceFormatLoader);
+
+public:
+	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
 };

@@ -169,7 +169,9 @@ TEST(ImageScale, ChecksAndPowersOfTwo) {
 	image->resize(4, 4);
 	EXPECT_EQ(capture.last().error, "Condition \"write_lock.ptr()\" is true.");
 	image->unlock();
-	EXPECT_EQ(capture.count(), before + 3);
+	image->resize(4, 4, Image::Interpolation(7));
+	EXPECT_EQ(capture.last().error, "Index p_interpolation = 7 is out of bounds (INTERPOLATE_LANCZOS + 1 = 5).");
+	EXPECT_EQ(capture.count(), before + 4);
 	EXPECT_EQ(image->get_width(), 100);
 
 	image->resize_to_po2();

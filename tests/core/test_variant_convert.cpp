@@ -83,6 +83,22 @@ TEST(VariantConvert, ColorFromInt) {
 	EXPECT_EQ(Color(Variant(1.5)), Color(0, 0, 0, 1));
 }
 
+TEST(VariantConvert, ColorFromHtmlText) {
+	EXPECT_EQ(Color(Variant("#ff0000")), Color(1, 0, 0, 1));
+	EXPECT_EQ(Color(Variant("00ff0080")), Color::html("00ff0080"));
+	// Construction by type from one text argument goes through the same rule.
+	const Variant text("#0000ff");
+	const Variant *args[] = { &text };
+	Variant::CallError err;
+	EXPECT_EQ(Variant::construct(Variant::COLOR, args, 1, err).operator Color(), Color(0, 0, 1, 1));
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+	PoolVector<String> texts;
+	texts.push_back("#ffffff");
+	PoolVector<Color> colors = Variant(texts);
+	ASSERT_EQ(colors.size(), 1);
+	EXPECT_EQ(colors[0], Color(1, 1, 1, 1));
+}
+
 TEST(VariantConvert, NamesAndPaths) {
 	EXPECT_EQ(StringName(Variant(NodePath("a"))), StringName("a"));
 	EXPECT_EQ(StringName(Variant(NodePath("a/b"))), StringName("a/b"));

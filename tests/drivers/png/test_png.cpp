@@ -1,8 +1,12 @@
 #include "drivers/png/image_loader_png.h"
 #include "drivers/png/png_driver_common.h"
+#include "drivers/png/resource_saver_png.h"
 
-#include "tests/core/test_image.h"
+#include "core/class_db.h"
+#include "core/method_bind_ext.inc"
 #include "test_utils.h"
+#include "tests/core/test_image.h"
+#include "tests/drivers/unix/unix_test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +249,90 @@ TEST(PNG, Conformance) {
 	for (uint8_t byte : image_bytes(bits)) {
 		ASSERT_TRUE(byte == 0 || byte == 255);
 	}
+}
+
+namespace {
+
+// Stands in for the scene layer's texture: the saver reaches it by name.
+class ImageTexture : public Resource {
+	OVCLASS(ImageTexture, Resource);
+
+public:
+	Ref<Image> image;
+	int get_width() const { return image.is_valid() ? image->get_width() : 0; }
+	Ref<Image> get_data() const { return image; }
+
+	static void register_bindings() {
+		ClassDB::bind_native_method("get_width", &ImageTexture::get_width);
+		ClassDB::bind_native_method("get_data", &ImageTexture::get_data);
+	}
+};
+
+class PNGSaverTest : public testing::Test {
+protected:
+	TestUnixOS os;
+	void SetUp() override { ClassDB::register_class<ImageTexture>(); }
+	void TearDown() override {
+		Image::save_png_func = nullptr;
+		Image::save_png_buffer_func = nullptr;
+		Image::_png_mem_loader_func = nullptr;
+		Image::lossless_unpacker = nullptr;
+		ImageLoader::cleanup();
+	}
+};
+
+} // namespace
+
+TEST_F(PNGSaverTest, SavesImagesAndTextures) {
+	Ref<ResourceSaverPNG> saver;
+	saver.instance();
+	Ref<Image> image = make_image(3, 1, Image::FORMAT_RGB8, { 1, 2, 3, 4, 5, 6, 7, 8, 9 });
+	const PoolVector<uint8_t> buffer = image->save_png_to_buffer();
+	ASSERT_GT(buffer.size(), 8);
+	EXPECT_EQ(image->save_png(os.user_path("a.png")), OK);
+	EXPECT_EQ(read_file(os.path("a.png")), std::vector<uint8_t>(buffer.read().ptr(), buffer.read().ptr() + buffer.size()));
+
+	// The file loads back through the registry and as an image resource.
+	ImageLoaderPNG png_loader;
+	ImageLoader::add_format_loader(&png_loader);
+	Ref<Image> loaded;
+	loaded.instance();
+	EXPECT_EQ(loaded->load(os.user_path("a.png")), OK);
+	EXPECT_EQ(image_bytes(loaded), image_bytes(image));
+
+	std::vector<uint8_t> container = { 'O', 'V', 'I', 'M', 3, 0, 0, 0, 'P', 'N', 'G' };
+	const std::vector<uint8_t> png = read_file(os.path("a.png"));
+	container.insert(container.end(), png.begin(), png.end());
+	FILE *f = fopen(os.path("a.image").c_str(), "wb");
+	fwrite(container.data(), 1, container.size(), f);
+	fclose(f);
+	Ref<ResourceFormatLoaderImage> resource_loader;
+	resource_loader.instance();
+	Error err = FAILED;
+	Ref<Image> resource = resource_loader->load(os.user_path("a.image"), "", &err);
+	EXPECT_EQ(err, OK);
+	ASSERT_TRUE(resource.is_valid());
+	EXPECT_EQ(image_bytes(resource), image_bytes(image));
+
+	Ref<ImageTexture> texture;
+	texture.instance();
+	EXPECT_TRUE(saver->recognize(texture));
+	EXPECT_FALSE(saver->recognize(image));
+	List<String> extensions;
+	saver->get_recognized_extensions(texture, &extensions);
+	EXPECT_EQ(extensions.size(), 1);
+
+	QuietReports quiet;
+	ReportCapture capture;
+	EXPECT_EQ(saver->save(os.user_path("t.png"), texture), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last().error, "Condition \"!texture->get_width()\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(read_file(os.path("t.png")).size(), 0u);
+	EXPECT_EQ(saver->save(os.user_path("t.png"), image), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last().error, "Condition \"!texture.is_valid()\" is true. Returned: ERR_INVALID_PARAMETER");
+	texture->image = image;
+	EXPECT_EQ(saver->save(os.user_path("t.png"), texture), OK);
+	EXPECT_EQ(read_file(os.path("t.png")), png);
+
+	EXPECT_NE(ResourceSaverPNG::save_image(os.user_path("no/such/dir/x.png"), image), OK);
+	EXPECT_EQ(capture.last().error, "Condition \"err\" is true. Returned: err");
 }
