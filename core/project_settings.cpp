@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/io/compression.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/method_bind_ext.inc"
 #include "core/os/dir_access.h"
@@ -270,6 +271,23 @@ Variant ProjectSettings::global_def(const String &p_key, const Variant &p_defaul
 	return value;
 }
 
+bool ProjectSettings::load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset) {
+	PackIndex *index = PackIndex::get_singleton();
+	if (!index || p_offset < 0) {
+		return false;
+	}
+	bool ok = false;
+	for (int i = 0; i < index->get_pack_source_count() && !ok; i++) {
+		ok = index->get_pack_source(i)->try_open_pack(p_pack, p_replace_files, uint64_t(p_offset));
+	}
+	if (!ok) {
+		return false;
+	}
+	pack_mounted = true;
+	DirAccess::set_creator(DirAccess::ACCESS_RESOURCES, &DirAccessPack::create);
+	return true;
+}
+
 bool ProjectSettings::has_custom_feature(const String &p_feature) const {
 	MutexLock lock(mutex);
 	return custom_feature_tags.has(p_feature);
@@ -361,13 +379,41 @@ Error ProjectSettings::load_project(const String &p_path, const String &p_main_p
 }
 
 Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, bool p_upwards) {
-	// The remote file system client and the packs (a main pack, or one by
-	// the executable) need the pack index, which the engine does not have
-	// yet: no main pack can be mounted, and the project is looked for in
-	// the directories.
+	// The remote file system client does not exist yet: resources come from
+	// a pack or the directories.
+
 	if (!p_main_pack.empty()) {
-		const bool ok = false;
+		const bool ok = load_resource_pack(p_main_pack);
 		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
+		const Error err = _load_settings_text_or_binary("res://project.orvik", "res://project.binary");
+		if (err == OK) {
+			_load_settings_text(p_main_pack.get_base_dir().plus_file("override.cfg"));
+		}
+		return err;
+	}
+
+	// A pack appended to the executable or lying beside it.
+	const String exec_path = OS::get_singleton()->get_executable_path();
+	if (!exec_path.empty()) {
+		const String exec_dir = exec_path.get_base_dir();
+		const String exec_filename = exec_path.get_file();
+		const String exec_basename = exec_filename.get_basename();
+		const String candidates[] = {
+			exec_path,
+			exec_dir.plus_file(exec_basename + ".pck"),
+			exec_dir.plus_file(exec_filename + ".pck"),
+			exec_basename + ".pck",
+			exec_filename + ".pck",
+		};
+		for (const String &candidate : candidates) {
+			if (load_resource_pack(candidate)) {
+				const Error err = _load_settings_text_or_binary("res://project.orvik", "res://project.binary");
+				if (err == OK) {
+					_load_settings_text(exec_dir.plus_file("override.cfg"));
+				}
+				return err;
+			}
+		}
 	}
 
 	DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
@@ -762,6 +808,7 @@ void ProjectSettings::register_bindings() {
 	ClassDB::bind_native_method("localize_path", &ProjectSettings::localize_path);
 	ClassDB::bind_native_method("globalize_path", &ProjectSettings::globalize_path);
 	ClassDB::bind_native_method("save", &ProjectSettings::save);
+	ClassDB::bind_native_method("load_resource_pack", &ProjectSettings::load_resource_pack, true, 0);
 	ClassDB::bind_native_method("property_can_revert", &ProjectSettings::property_can_revert);
 	ClassDB::bind_native_method("property_get_revert", &ProjectSettings::property_get_revert);
 	ClassDB::bind_native_method("save_custom", &ProjectSettings::_save_custom_bnd);

@@ -138,6 +138,10 @@ public:
 	// "res://" and "user://" paths to file-system form.
 	String globalize_path(const String &p_path) const;
 
+	// Mounts a resource pack through the first pack reader that accepts
+	// it; from then on "res://" directories list the mounted packs.
+	bool load_resource_pack(const String &p_pack, bool p_replace_files = true, int p_offset = 0);
+
 	bool has_custom_feature(const String &p_feature) const;
 
 	// The directory "res://" stands for; empty when resources come from a

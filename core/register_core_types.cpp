@@ -1,5 +1,6 @@
 #include "core/register_core_types.h"
 
+#include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/engine.h"
@@ -19,6 +20,23 @@
 #include "core/resource.h"
 #include "core/string_name.h"
 #include "core/variant.h"
+
+namespace {
+
+// The script-facing wrappers of the core singletons.
+_Engine *engine_wrapper = nullptr;
+_ClassDB *class_db_wrapper = nullptr;
+_JSON *json_wrapper = nullptr;
+
+template <class T>
+void delete_wrapper(T *&r_wrapper) {
+	if (r_wrapper) {
+		delete_object(r_wrapper);
+		r_wrapper = nullptr;
+	}
+}
+
+} // namespace
 
 void register_core_types() {
 	MemoryPool::setup();
@@ -46,25 +64,39 @@ void register_core_classes() {
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<TriangleMesh>();
-	// The script-facing wrappers (_OS, _Engine, _ClassDB, _Marshalls, _JSON,
-	// _Geometry, _ResourceLoader, _ResourceSaver) and the core resource
-	// format plug-ins do not exist yet.
+	ClassDB::register_class<JSONParseResult>();
+
+	engine_wrapper = memnew(_Engine);
+	class_db_wrapper = memnew(_ClassDB);
+	json_wrapper = memnew(_JSON);
+	// The other script-facing wrappers (_OS, _Marshalls, _Geometry,
+	// _ResourceLoader, _ResourceSaver) and the core resource format plug-ins
+	// do not exist yet.
 }
 
 void register_core_singletons() {
 	Engine *engine = Engine::get_singleton();
 	ERR_FAIL_COND(!engine);
+	ClassDB::register_class<_Engine>();
+	ClassDB::register_class<_ClassDB>();
+	ClassDB::register_class<_JSON>();
 	if (ProjectSettings::get_singleton()) {
 		engine->add_singleton(Engine::Singleton("ProjectSettings", ProjectSettings::get_singleton()));
 	}
+	engine->add_singleton(Engine::Singleton("Engine", engine_wrapper));
+	engine->add_singleton(Engine::Singleton("ClassDB", class_db_wrapper));
+	engine->add_singleton(Engine::Singleton("JSON", json_wrapper));
 	// The other core singletons (IP, Geometry, ResourceLoader, ResourceSaver,
-	// OS, Engine, ClassDB, Marshalls, TranslationServer, Input, InputMap,
-	// JSON) have no script-facing objects yet.
+	// OS, Marshalls, TranslationServer, Input, InputMap) have no
+	// script-facing objects yet.
 }
 
 void unregister_core_classes() {
-	// The script-facing singletons, the core resource format plug-ins and
-	// the IP singleton do not exist yet.
+	// Of the script-facing singletons only these exist yet; neither do the
+	// core resource format plug-ins and the IP singleton.
+	delete_wrapper(engine_wrapper);
+	delete_wrapper(class_db_wrapper);
+	delete_wrapper(json_wrapper);
 	ResourceLoader::finalize();
 	// The per-class default property values are kept with the class
 	// records, which the class database's clean-up empties below.

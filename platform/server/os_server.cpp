@@ -2,7 +2,9 @@
 
 #include "core/object.h"
 #include "core/os/main_loop.h"
+#include "core/project_settings.h"
 #include "main/main.h"
+#include "platform/server/power_x11.h"
 
 void OS_Server::initialize_core() {
 	OS_Unix::initialize_core();
@@ -14,9 +16,15 @@ Error OS_Server::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	current_video_driver = p_video_driver;
 	current_video_mode = p_desired;
 	// The visual server over the dummy rasterizer does not exist yet.
-	// The audio settings and the dummy audio driver wait for the audio server.
+	if (ProjectSettings::get_singleton()) {
+		global_def("audio/enable_audio_input", false, true);
+		global_def("audio/mix_rate", 44100, true);
+		global_def("audio/output_latency", 15, true);
+		global_def("audio/output_latency.web", 50, true);
+	}
+	// The dummy audio driver waits for the audio server.
 	// The default input object does not exist yet.
-	// The power status reader does not exist yet.
+	power_reader = memnew(PowerX11);
 	// The dummy texture loader waits for the resource loader.
 	return OK;
 }
@@ -38,6 +46,10 @@ void OS_Server::finalize() {
 		delete_object(main_loop);
 	}
 	main_loop = nullptr;
+	if (power_reader) {
+		memdelete(power_reader);
+		power_reader = nullptr;
+	}
 	args.clear();
 }
 
@@ -173,6 +185,18 @@ String OS_Server::get_system_dir(SystemDir p_dir) const {
 
 void OS_Server::move_window_to_foreground() {}
 
+PowerState OS_Server::get_power_state() {
+	return power_reader ? power_reader->get_power_state() : POWERSTATE_UNKNOWN;
+}
+
+int OS_Server::get_power_seconds_left() {
+	return power_reader ? power_reader->get_power_seconds_left() : -1;
+}
+
+int OS_Server::get_power_percent_left() {
+	return power_reader ? power_reader->get_power_percent_left() : -1;
+}
+
 void OS_Server::set_mouse_show(bool p_show) {}
 
 void OS_Server::set_mouse_grab(bool p_grab) {
@@ -205,5 +229,8 @@ OS_Server::OS_Server() {
 }
 
 OS_Server::~OS_Server() {
+	if (power_reader) {
+		memdelete(power_reader);
+	}
 	args.clear();
 }

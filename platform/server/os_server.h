@@ -12,6 +12,8 @@
 
 #include "drivers/unix/os_unix.h"
 
+class PowerX11;
+
 class OS_Server : public OS_Unix {
 	VideoMode current_video_mode;
 	List<String> args;
@@ -20,6 +22,7 @@ class OS_Server : public OS_Unix {
 	bool force_quit = false;
 	bool crash_handler_disabled = false;
 	int current_video_driver = 0;
+	PowerX11 *power_reader = nullptr;
 
 protected:
 	// True only for "pc".
@@ -64,6 +67,11 @@ public:
 	String get_system_dir(SystemDir p_dir) const override;
 
 	void move_window_to_foreground() override;
+
+	// Read from the system's power-supply files on every query.
+	PowerState get_power_state() override;
+	int get_power_seconds_left() override;
+	int get_power_percent_left() override;
 
 	virtual void set_mouse_show(bool p_show);
 	virtual void set_mouse_grab(bool p_grab);

@@ -1,8 +1,11 @@
 #include "core/project_settings.h"
 
 #include "core/dictionary.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
 #include "core/math/vector2.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "test_utils.h"
 #include "tests/drivers/unix/unix_test_os.h"
 
@@ -304,6 +307,43 @@ TEST_F(ProjectSettingsFilesTest, SearchUpwardsAndOverrides) {
 	ReportCapture capture;
 	EXPECT_EQ(settings->load_project(path(""), path("game.pck"), false), ERR_CANT_OPEN);
 	EXPECT_EQ(capture.last().error, "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN");
+}
+
+TEST_F(ProjectSettingsFilesTest, MainPack) {
+	PackIndex *index = memnew(PackIndex);
+	settings->set("s/packed", 7);
+	ASSERT_EQ(settings->save_custom(path("project.binary")), OK);
+	mkdir(os.path("out").c_str(), 0700);
+	write_file(os.path("out/override.cfg"), "[s]\nover=1\n");
+	{
+		Ref<PCKPacker> packer;
+		packer.instance();
+		ASSERT_EQ(packer->pck_start(path("out/game.pck")), OK);
+		ASSERT_EQ(packer->add_file("res://project.binary", path("project.binary")), OK);
+		ASSERT_EQ(packer->flush(), OK);
+	}
+	remove(os.path("project.binary").c_str());
+
+	renew();
+	{
+		QuietReports quiet;
+		EXPECT_EQ(settings->load_project(path(""), path("out/missing.pck"), false), ERR_CANT_OPEN);
+		EXPECT_FALSE(settings->is_pack_mounted());
+		EXPECT_FALSE(settings->load_resource_pack(path("out/game.pck"), true, -1));
+	}
+	ASSERT_EQ(settings->load_project(path(""), path("out/game.pck"), false), OK);
+	EXPECT_TRUE(settings->is_pack_mounted());
+	EXPECT_EQ(int(settings->get("s/packed")), 7);
+	EXPECT_EQ(int(settings->get("s/over")), 1);
+	// Resources come from the pack: no resource directory.
+	EXPECT_EQ(settings->get_resource_path(), "");
+	DirAccess *resources = DirAccess::create(DirAccess::ACCESS_RESOURCES);
+	ASSERT_NE(resources, nullptr);
+	EXPECT_TRUE(resources->file_exists("project.binary"));
+	memdelete(resources);
+
+	DirAccess::set_creator(DirAccess::ACCESS_RESOURCES, &DirAccessUnix::create_unix);
+	memdelete(index);
 }
 
 TEST_F(ProjectSettingsFilesTest, LocalizeAndGlobalizeWithResourceDirectory) {
