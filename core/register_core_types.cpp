@@ -8,8 +8,11 @@
 #include "core/image.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "core/io/packet_peer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stream_peer.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
 #include "core/math/triangle_mesh.h"
@@ -68,6 +71,11 @@ void register_core_classes() {
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_class<JSONParseResult>();
 	ClassDB::register_virtual_class<IP>();
+	ClassDB::register_virtual_class<StreamPeer>();
+	ClassDB::register_class<StreamPeerBuffer>();
+	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
+	ClassDB::register_virtual_class<NetworkedMultiplayerPeer>();
 
 	// The resolver singleton of the platform, with its worker thread.
 	ip = IP::create();
