@@ -10,9 +10,13 @@
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packet_peer.h"
+#include "core/io/packet_peer_udp.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
+#include "core/io/udp_server.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
 #include "core/math/triangle_mesh.h"
@@ -76,6 +80,10 @@ void register_core_classes() {
 	ClassDB::register_virtual_class<PacketPeer>();
 	ClassDB::register_class<PacketPeerStream>();
 	ClassDB::register_virtual_class<NetworkedMultiplayerPeer>();
+	ClassDB::register_class<PacketPeerUDP>();
+	ClassDB::register_class<UDPServer>();
+	ClassDB::register_class<StreamPeerTCP>();
+	ClassDB::register_class<TCP_Server>();
 
 	// The resolver singleton of the platform, with its worker thread.
 	ip = IP::create();
