@@ -3,6 +3,7 @@
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/crypto/crypto.h"
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/image.h"
@@ -11,10 +12,12 @@
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packet_peer.h"
+#include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
 #include "core/io/udp_server.h"
@@ -87,6 +90,13 @@ void register_core_classes() {
 	ClassDB::register_class<UDPServer>();
 	ClassDB::register_class<StreamPeerTCP>();
 	ClassDB::register_class<TCP_Server>();
+	// Interfaces created through the hooks of the TLS module.
+	ClassDB::register_custom_instance_class<StreamPeerSSL>();
+	ClassDB::register_custom_instance_class<PacketPeerDTLS>();
+	ClassDB::register_custom_instance_class<DTLSServer>();
+	ClassDB::register_custom_instance_class<CryptoKey>();
+	ClassDB::register_custom_instance_class<X509Certificate>();
+	ClassDB::register_custom_instance_class<Crypto>();
 
 	// The resolver singleton of the platform, with its worker thread.
 	ip = IP::create();
