@@ -663,6 +663,11 @@ void ClassDB::get_resource_base_extensions(List<String> *p_extensions) {
 	}
 }
 
+StringName ClassDB::get_resource_base_extension_class(const StringName &p_extension) {
+	const StringName *owner = resource_extensions.getptr(p_extension);
+	return owner ? *owner : StringName();
+}
+
 void ClassDB::add_compatibility_name(const StringName &p_old_name, const StringName &p_class) {
 	RWLockWrite write(lock);
 	compatibility_names[p_old_name] = p_class;

@@ -183,6 +183,8 @@ public:
 	// Maps an extension to a resource class; the first mapping wins.
 	static void add_resource_base_extension(const StringName &p_extension, const StringName &p_class);
 	static void get_resource_base_extensions(List<String> *p_extensions);
+	// The class an extension is mapped to, or the empty name.
+	static StringName get_resource_base_extension_class(const StringName &p_extension);
 	// An old class name and the class created in its place.
 	static void add_compatibility_name(const StringName &p_old_name, const StringName &p_class);
 

@@ -89,7 +89,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 }
 
 void Resource::emit_changed() {
-	// Objects carry no signal connections yet, so there is nobody to reach.
+	emit_signal(CoreStringNames::get_singleton()->changed);
 }
 
 void Resource::add_owner(Object *p_owner) {

@@ -178,6 +178,11 @@ StringName ScriptServer::get_global_class_native_base(const String &p_class) {
 	return base;
 }
 
+void ScriptServer::get_global_class_list(List<StringName> *r_classes) {
+	ERR_FAIL_NULL(r_classes);
+	global_classes.get_key_list(r_classes);
+}
+
 void ScriptServer::global_classes_clear() {
 	global_classes.clear();
 }

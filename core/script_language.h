@@ -241,5 +241,7 @@ public:
 	static String get_global_class_path(const String &p_class);
 	// The first class of the base chain that is not a global class.
 	static StringName get_global_class_native_base(const String &p_class);
+	// Appends the name of every global class.
+	static void get_global_class_list(List<StringName> *r_classes);
 	static void global_classes_clear();
 };

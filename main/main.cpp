@@ -18,6 +18,7 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/script_language.h"
 #include "core/version.h"
 #include "drivers/png/image_loader_png.h"
 #include "main/main_timer_sync.h"
@@ -718,8 +719,23 @@ Error Main::setup2() {
 	global_def("physics/3d/orvik_physics/use_bvh", true);
 	// The physics servers, their registries and the server singletons do not
 	// exist yet.
-	// The global script classes and the script languages' initialisation
-	// wait for the script server; the audio bus layout for the audio server.
+
+	ScriptServer::global_classes_clear();
+	if (globals->has_setting("_global_script_classes")) {
+		const Array script_classes = setting("_global_script_classes");
+		for (int i = 0; i < script_classes.size(); i++) {
+			Dictionary entry = script_classes[i];
+			if (!entry.has("class") || !entry.has("language") || !entry.has("path") || !entry.has("base")) {
+				continue;
+			}
+			ScriptServer::add_global_class(entry["class"], entry["base"], entry["language"], entry["path"]);
+		}
+	}
+	// The script languages' initialisation waits for their interface; the
+	// audio bus layout for the audio server.
+	if (use_debug_profiler && ScriptDebugger::get_singleton()) {
+		ScriptDebugger::get_singleton()->profiling_start();
+	}
 
 	start_success = true;
 	locale = String();
@@ -789,11 +805,32 @@ bool Main::start() {
 	if (!test_name.empty()) {
 		// No test code exists, so a test runs the default main loop.
 	} else if (!script_path.empty()) {
-		// The resource loader that would load the script does not exist yet,
-		// so the script cannot be loaded.
-		report_error("start", "main/main.cpp", __LINE__, "Condition \"script_res.is_null()\" is true. Returned: false");
-		(void)check_only;
-		return false;
+		const Ref<Resource> loaded = ResourceLoader::load(script_path);
+		Ref<Script> script_res;
+		script_res = loaded;
+		if (script_res.is_null()) {
+			report_error("start", "main/main.cpp", __LINE__, "Condition \"script_res.is_null()\" is true. Returned: false");
+			return false;
+		}
+		if (check_only) {
+			// Scripts have no validity test yet: one that loads counts as
+			// valid.
+			return false;
+		}
+		if (!script_res->can_instance()) {
+			return false;
+		}
+		Object *obj = ClassDB::instance(script_res->get_instance_base_type());
+		MainLoop *script_loop = object_cast<MainLoop>(obj);
+		if (!script_loop) {
+			if (obj) {
+				delete_object(obj);
+			}
+			report_error("start", "main/main.cpp", __LINE__, "Method failed. Returning: false");
+			return false;
+		}
+		script_loop->set_init_script(script_res.get_ref_ptr());
+		main_loop = script_loop;
 	} else {
 		main_loop_type = global_def("application/run/main_loop_type", "");
 	}
@@ -890,9 +927,16 @@ bool Main::run_frame() {
 
 	const uint64_t idle_ticks = os->get_ticks_usec() - idle_begin;
 	longest_idle_usec = MAX(longest_idle_usec, idle_ticks);
+	const uint64_t frame_time = os->get_ticks_usec() - ticks;
 
-	// The script languages' frame hooks, the audio server's update and the
-	// script debugger's poll wait for those services.
+	// The script languages' frame hooks and the audio server's update wait
+	// for those services.
+	if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
+		if (debugger->is_profiling()) {
+			debugger->profiling_set_frame_times(float(frame_time / 1000000.0), float(idle_ticks / 1000000.0), float(physics_ticks / 1000000.0), physics_step);
+		}
+		debugger->idle_poll();
+	}
 
 	frames_this_second++;
 	engine->_idle_frames++;
@@ -930,18 +974,28 @@ void Main::cleanup() {
 	}
 
 	OS *os = OS::get_singleton();
-	// The script debugger does not exist yet.
+	if (ScriptDebugger::get_singleton()) {
+		ScriptDebugger::get_singleton()->idle_poll();
+	}
 	ResourceLoader::remove_script_defined_loaders();
 	ResourceSaver::remove_script_defined_savers();
 	message_queue->flush();
+	if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
+		if (use_debug_profiler) {
+			debugger->profiling_end();
+		}
+		memdelete(debugger);
+	}
 	os->delete_main_loop();
 
 	os->set_cmdline(String(), List<String>());
 	os->set_clipboard(String());
 	ResourceLoader::clear_translation_remaps();
 	ResourceLoader::clear_path_remaps();
-	// The script languages, the visual server and the AR/VR server do not
-	// exist yet.
+	// The script languages have no finishing step in their interface yet.
+	ScriptServer::global_classes_clear();
+	ScriptServer::set_languages_finished(true);
+	// The visual server and the AR/VR server do not exist yet.
 	ImageLoader::cleanup();
 	// No module and no scene class exists yet.
 

@@ -1,10 +1,13 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_importer.h"
 #include "core/method_bind_ext.inc"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 #include "core/script_language.h"
+#include "core/variant_parser.h"
 
 #define _LOADER_FILE "core/io/resource_loader"
 
@@ -89,16 +92,54 @@ ResourceInteractiveLoader::~ResourceInteractiveLoader() {
 // ResourceInteractiveLoaderDefault
 
 void ResourceInteractiveLoaderDefault::mark_translation_remapped(bool p_remapped) {
-	if (resource.is_valid()) {
-		resource->mark_translation_remapped(p_remapped);
+	if (held_resource.is_valid()) {
+		held_resource->mark_translation_remapped(p_remapped);
 	}
 }
 
 ResourceInteractiveLoaderDefault::~ResourceInteractiveLoaderDefault() {
-	resource.unref();
+	held_resource.unref();
 }
 
 // ResourceFormatLoader
+
+namespace {
+
+MethodDescriptor _virtual(Variant::Type p_return, const char *p_name) {
+	MethodDescriptor method(p_name);
+	method.return_value.type = p_return;
+	return method;
+}
+
+} // namespace
+
+void ResourceFormatLoader::register_bindings() {
+	MethodDescriptor load_method = _virtual(Variant::NIL, "load");
+	load_method.return_value.usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT;
+	load_method.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	load_method.arguments.push_back(PropertyInfo(Variant::STRING, "original_path"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", load_method);
+
+	ClassDB::add_virtual_method("ResourceFormatLoader", _virtual(Variant::POOL_STRING_ARRAY, "get_recognized_extensions"));
+
+	MethodDescriptor handles = _virtual(Variant::BOOL, "handles_type");
+	handles.arguments.push_back(PropertyInfo(Variant::STRING, "typename"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", handles);
+
+	MethodDescriptor resource_type = _virtual(Variant::STRING, "get_resource_type");
+	resource_type.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", resource_type);
+
+	MethodDescriptor dependencies = _virtual(Variant::NIL, "get_dependencies");
+	dependencies.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	dependencies.arguments.push_back(PropertyInfo(Variant::STRING, "add_types"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", dependencies);
+
+	MethodDescriptor rename = _virtual(Variant::INT, "rename_dependencies");
+	rename.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	rename.arguments.push_back(PropertyInfo(Variant::STRING, "renames"));
+	ClassDB::add_virtual_method("ResourceFormatLoader", rename);
+}
 
 Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
 	Ref<Resource> res = load(p_path, p_original_path, r_error);
@@ -106,7 +147,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const Stri
 		return Ref<ResourceInteractiveLoader>();
 	}
 	Ref<ResourceInteractiveLoaderDefault> step = memnew(ResourceInteractiveLoaderDefault);
-	step->resource = res;
+	step->held_resource = res;
 	return step;
 }
 
@@ -233,7 +274,8 @@ String ResourceLoader::localize_path(const String &p_path) {
 	if (p_path.is_rel_path()) {
 		return "res://" + p_path;
 	}
-	return p_path;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->localize_path(p_path) : p_path;
 }
 
 bool ResourceLoader::_add_to_loading_map(const String &p_path) {
@@ -403,7 +445,7 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 		Ref<Resource> cached = _take_cached(local_path);
 		if (cached.is_valid()) {
 			Ref<ResourceInteractiveLoaderDefault> step = memnew(ResourceInteractiveLoaderDefault);
-			step->resource = cached;
+			step->held_resource = cached;
 			step->loading_path = local_path;
 			step->loading_thread = Thread::get_caller_id();
 			return step;
@@ -477,6 +519,45 @@ void ResourceLoader::get_recognized_extensions_for_type(const String &p_type, Li
 	for (int i = 0; i < loader_count; i++) {
 		loaders[i]->get_recognized_extensions_for_type(p_type, p_extensions);
 	}
+}
+
+void ResourceLoader::load_translation_remap_table() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("locale/translation_remaps")) {
+		return;
+	}
+	const Dictionary remaps = settings->get_setting("locale/translation_remaps");
+	for (const Variant *key = remaps.next(); key; key = remaps.next(key)) {
+		const Array alternatives = remaps.get(*key, Variant());
+		Vector<String> entries;
+		entries.resize(alternatives.size());
+		for (int i = 0; i < alternatives.size(); i++) {
+			entries.write[i] = alternatives[i];
+		}
+		translation_remap_table.set(*key, entries);
+	}
+}
+
+void ResourceLoader::load_path_remaps() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("path_remap/remapped_paths")) {
+		return;
+	}
+	const PoolStringArray remaps = settings->get_setting("path_remap/remapped_paths");
+	const int rc = remaps.size();
+	_LFAIL_COND("load_path_remaps", rc & 1);
+	PoolStringArray::Read r = remaps.read();
+	for (int i = 0; i < rc; i += 2) {
+		path_remap_table.set(r[i], r[i + 1]);
+	}
+}
+
+String ResourceLoader::resolve_import_path(const String &p_path) {
+	ResourceFormatImporter *importer = ResourceFormatImporter::get_singleton();
+	if (importer && importer->accepts_path(p_path)) {
+		return importer->get_imported_path(p_path);
+	}
+	return p_path;
 }
 
 void ResourceLoader::clear_translation_remaps() {
@@ -575,7 +656,50 @@ String ResourceLoader::_path_remap(const String &p_path, bool *r_translation_rem
 		new_path = *remapped;
 	}
 
+	if (new_path == p_path) {
+		new_path = _read_remap_file(p_path, new_path);
+	}
 	return new_path;
+}
+
+String ResourceLoader::_read_remap_file(const String &p_path, const String &p_current) {
+	FileAccess *f = FileAccess::open(p_path + ".remap", FileAccess::READ);
+	if (!f) {
+		return p_current;
+	}
+
+	String result = p_current;
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::SectionTag next_tag;
+	int lines = 0;
+	String error_text;
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		const Error err = VariantParser::read_tag_or_assignment(&stream, lines, error_text, next_tag, assign, value);
+		if (err == ERR_FILE_EOF) {
+			break;
+		}
+		if (err != OK) {
+			report_error("_path_remap", _LOADER_FILE, __LINE__, "Parse error: " + p_path + ".remap:" + String::from_int(lines) + " error: " + error_text + ".");
+			break;
+		}
+		if (assign == "path") {
+			result = value;
+			break;
+		}
+		if (next_tag.name != "remap") {
+			break;
+		}
+	}
+	memdelete(f);
+	return result;
 }
 
 bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_path) {
@@ -594,7 +718,8 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_pa
 	_LFAIL_COND_V("add_custom_resource_format_loader", res.is_null(), false);
 	_LFAIL_COND_V("add_custom_resource_format_loader", !res->is_class("Script"), false);
 
-	const StringName base_type = res->call("get_instance_base_type");
+	Ref<Script> script = res;
+	const StringName base_type = script->get_instance_base_type();
 	const bool valid_type = ClassDB::is_parent_class(base_type, "ResourceFormatLoader");
 	_LFAIL_COND_V("add_custom_resource_format_loader", !valid_type, false);
 
@@ -602,9 +727,19 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_pa
 	_LFAIL_COND_V("add_custom_resource_format_loader", obj == __null, false);
 
 	Ref<ResourceFormatLoader> loader = object_cast<ResourceFormatLoader>(obj);
-	loader->set_script(res.get_ref_ptr());
+	loader->set_script(script.get_ref_ptr());
 	add_resource_format_loader(loader);
 	return true;
+}
+
+void ResourceLoader::add_script_defined_loaders() {
+	List<StringName> classes;
+	ScriptServer::get_global_class_list(&classes);
+	for (const List<StringName>::Element *e = classes.front(); e; e = e->next()) {
+		if (ScriptServer::get_global_class_native_base(e->get()) == "ResourceFormatLoader") {
+			add_custom_resource_format_loader(ScriptServer::get_global_class_path(e->get()));
+		}
+	}
 }
 
 void ResourceLoader::remove_script_defined_loaders() {

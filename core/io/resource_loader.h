@@ -53,10 +53,10 @@ class ResourceInteractiveLoaderDefault : public ResourceInteractiveLoader {
 	OVCLASS(ResourceInteractiveLoaderDefault, ResourceInteractiveLoader);
 
 public:
-	Ref<Resource> resource;
+	Ref<Resource> held_resource;
 
 	void assign_local_path(const String &p_path) override {}
-	Ref<Resource> get_resource() override { return resource; }
+	Ref<Resource> get_resource() override { return held_resource; }
 	Error poll() override { return ERR_FILE_EOF; }
 	int get_stage() const override { return 1; }
 	int get_stage_count() const override { return 1; }
@@ -75,6 +75,9 @@ class ResourceFormatLoader : public Reference {
 	// Set while the default load forwards to load_interactive, so a loader
 	// that overrides neither does not go round between the two.
 	mutable bool forwarding_to_interactive = false;
+
+protected:
+	static void register_bindings();
 
 public:
 	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr);
@@ -131,6 +134,9 @@ private:
 	static void _remove_from_loading_map_and_thread(const String &p_path, Thread::ID p_thread);
 	static Ref<Resource> _take_cached(const String &p_path);
 	static void _join_translation_remapped(Resource *p_resource);
+	// The target of the path's ".remap" file, or the current result when
+	// there is none or it names no path.
+	static String _read_remap_file(const String &p_path, const String &p_current);
 
 public:
 	static void add_resource_format_loader(const Ref<ResourceFormatLoader> &p_format_loader, bool p_at_front = false);

@@ -45,6 +45,25 @@ Variant _call_script(ScriptInstance *p_instance, const StringName &p_method, con
 
 // ResourceFormatSaver
 
+void ResourceFormatSaver::register_bindings() {
+	const PropertyInfo resource(Variant::OBJECT, "resource", PROPERTY_HINT_RESOURCE_TYPE, "Resource");
+
+	MethodDescriptor save_method("save");
+	save_method.return_value.type = Variant::INT;
+	save_method.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+	save_method.arguments.push_back(resource);
+	save_method.arguments.push_back(PropertyInfo(Variant::INT, "flags"));
+	ClassDB::add_virtual_method("ResourceFormatSaver", save_method);
+
+	MethodDescriptor extensions("get_recognized_extensions", resource);
+	extensions.return_value.type = Variant::POOL_STRING_ARRAY;
+	ClassDB::add_virtual_method("ResourceFormatSaver", extensions);
+
+	MethodDescriptor recognize_method("recognize", resource);
+	recognize_method.return_value.type = Variant::BOOL;
+	ClassDB::add_virtual_method("ResourceFormatSaver", recognize_method);
+}
+
 Error ResourceFormatSaver::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	ScriptInstance *script = _script_with_method(this, "save");
 	if (!script) {
@@ -182,7 +201,8 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_script_path
 	_SFAIL_COND_V("add_custom_resource_format_saver", res.is_null(), false);
 	_SFAIL_COND_V("add_custom_resource_format_saver", !res->is_class("Script"), false);
 
-	const StringName base_type = res->call("get_instance_base_type");
+	Ref<Script> script = res;
+	const StringName base_type = script->get_instance_base_type();
 	const bool valid_type = ClassDB::is_parent_class(base_type, "ResourceFormatSaver");
 	_SFAIL_COND_V("add_custom_resource_format_saver", !valid_type, false);
 
@@ -190,9 +210,19 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_script_path
 	_SFAIL_COND_V("add_custom_resource_format_saver", obj == __null, false);
 
 	Ref<ResourceFormatSaver> saver = object_cast<ResourceFormatSaver>(obj);
-	saver->set_script(res.get_ref_ptr());
+	saver->set_script(script.get_ref_ptr());
 	add_resource_format_saver(saver);
 	return true;
+}
+
+void ResourceSaver::add_script_defined_savers() {
+	List<StringName> classes;
+	ScriptServer::get_global_class_list(&classes);
+	for (const List<StringName>::Element *e = classes.front(); e; e = e->next()) {
+		if (ScriptServer::get_global_class_native_base(e->get()) == "ResourceFormatSaver") {
+			add_custom_resource_format_saver(ScriptServer::get_global_class_path(e->get()));
+		}
+	}
 }
 
 void ResourceSaver::remove_script_defined_savers() {

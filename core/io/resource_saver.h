@@ -13,6 +13,9 @@
 class ResourceFormatSaver : public Reference {
 	OVCLASS(ResourceFormatSaver, Reference);
 
+protected:
+	static void register_bindings();
+
 public:
 	virtual Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
 	// Whether this saver can write the resource at all.
@@ -54,6 +57,7 @@ public:
 	static void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions);
 
 	static bool add_custom_resource_format_saver(const String &p_script_path);
+	static void add_script_defined_savers();
 	static void remove_script_defined_savers();
 
 	static int get_saver_count() { return saver_count; }

@@ -1,6 +1,7 @@
 #include "core/os/main_loop.h"
 
 #include "core/method_bind_ext.inc"
+#include "core/os/input_event.h"
 #include "core/script_language.h"
 
 namespace {
@@ -20,6 +21,7 @@ Variant call_script(ScriptInstance *p_instance, const StringName &p_method, cons
 // The callback names, made once: looking a name up every frame would cost
 // more than the call itself.
 struct CallbackNames {
+	StringName input_event{ "_input_event" };
 	StringName input_text{ "_input_text" };
 	StringName initialize{ "_initialize" };
 	StringName iteration{ "_iteration" };
@@ -37,6 +39,7 @@ const CallbackNames &callback_names() {
 } // namespace
 
 void MainLoop::register_bindings() {
+	ClassDB::bind_native_method("input_event", &MainLoop::input_event);
 	ClassDB::bind_native_method("input_text", &MainLoop::input_text);
 	ClassDB::bind_native_method("init", &MainLoop::init);
 	ClassDB::bind_native_method("iteration", &MainLoop::iteration);
@@ -68,6 +71,12 @@ void MainLoop::register_bindings() {
 	}
 
 	ClassDB::add_signal(class_name, MethodDescriptor("on_request_permissions_result", PropertyInfo(Variant::STRING, "permission"), PropertyInfo(Variant::BOOL, "granted")));
+}
+
+void MainLoop::input_event(const Ref<InputEvent> &p_event) {
+	if (get_script_instance()) {
+		call_script(get_script_instance(), callback_names().input_event, p_event);
+	}
 }
 
 void MainLoop::input_text(const String &p_text) {

@@ -15,6 +15,8 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
+class InputEvent;
+
 class MainLoop : public Object {
 	OVCLASS(MainLoop, Object);
 
@@ -44,6 +46,8 @@ public:
 		NOTIFICATION_APP_PAUSED = 1015,
 	};
 
+	// One input event, after the input state took it in: "_input_event".
+	virtual void input_event(const Ref<InputEvent> &p_event);
 	// Text typed by the user: "_input_text".
 	virtual void input_text(const String &p_text);
 	// Once before the first frame: attaches the init script, then

@@ -50,9 +50,11 @@ class ResTestOwner : public Object {
 public:
 	int changes = 0;
 	void resource_changed(const Ref<Resource> &p_res) { changes++; }
+	void on_changed() { changes++; }
 
 	static void register_bindings() {
 		ClassDB::bind_native_method("resource_changed", &ResTestOwner::resource_changed);
+		ClassDB::bind_native_method("on_changed", &ResTestOwner::on_changed);
 	}
 };
 
@@ -218,6 +220,16 @@ TEST_F(ResourceTest, NotifyChangeSkipsDeletedOwners) {
 	EXPECT_EQ(capture.last().error, "Resource is still owned.");
 	EXPECT_EQ(capture.last().kind, ERROR_KIND_WARNING);
 	memdelete(alive);
+}
+
+TEST_F(ResourceTest, EmitChangedReachesConnections) {
+	Ref<Resource> res = memnew(Resource);
+	ResTestOwner *listener = memnew(ResTestOwner);
+	ASSERT_EQ(res->connect("changed", listener, "on_changed"), OK);
+	res->emit_changed();
+	res->call("emit_changed");
+	EXPECT_EQ(listener->changes, 2);
+	memdelete(listener);
 }
 
 TEST_F(ResourceTest, TranslationRemappedMembership) {

@@ -2,10 +2,15 @@
 
 #include "core/class_db.h"
 #include "core/os/thread.h"
+#include "core/project_settings.h"
+#include "drivers/unix/file_access_unix.h"
 #include "tests/core/io/resource_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -44,6 +49,7 @@ public:
 	}
 	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("tst"); }
 	bool exists(const String &p_path) const override { return p_path.find("missing") == -1; }
+	bool handles_type(const String &p_type) const override { return p_type == "Resource"; }
 };
 
 class ResourceLoaderTest : public testing::Test {
@@ -51,6 +57,9 @@ protected:
 	Ref<TestFormatLoader> loader;
 
 	void SetUp() override {
+		// Every load looks for a ".remap" file beside the path.
+		FileAccess::set_creator(FileAccess::ACCESS_FILESYSTEM, &FileAccessUnix::create_unix);
+		FileAccess::set_creator(FileAccess::ACCESS_RESOURCES, &FileAccessUnix::create_unix);
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<ResourceFormatLoader>();
 		ClassDB::register_virtual_class<ResourceInteractiveLoader>();
@@ -226,7 +235,7 @@ TEST_F(ResourceLoaderTest, ExistsAsksCacheThenLoaders) {
 
 TEST_F(ResourceLoaderTest, ScriptDefinedOperations) {
 	Ref<ResourceFormatLoader> scripted = memnew(ResourceFormatLoader);
-	FixedScriptInstance *script = new FixedScriptInstance;
+	FixedScriptInstance *script = memnew(FixedScriptInstance);
 	PoolStringArray extensions;
 	extensions.push_back("TRES");
 	script->answers["get_recognized_extensions"] = extensions;
@@ -259,6 +268,152 @@ TEST_F(ResourceLoaderTest, ScriptDefinedOperations) {
 	EXPECT_EQ(plain->get_resource_type("res://a.tres"), "");
 	EXPECT_EQ(plain->rename_dependencies("res://a.tres", Map<String, String>()), OK);
 	EXPECT_TRUE(plain->load("res://a.tres").is_null());
+}
+
+TEST_F(ResourceLoaderTest, ReloadFromPathReadsTheFileAnew) {
+	RES res = ResourceLoader::load("res://reload.tst");
+	ASSERT_TRUE(res.is_valid());
+	res->set_name("changed");
+	res->reload_from_path();
+	EXPECT_EQ(loader->loads, 2);
+	// The stored name came back from the file; the path and the cache entry
+	// stay.
+	EXPECT_EQ(res->get_name(), "res://reload.tst");
+	EXPECT_EQ(res->get_path(), "res://reload.tst");
+	EXPECT_EQ(ResourceCache::get("res://reload.tst"), res.ptr());
+}
+
+TEST_F(ResourceLoaderTest, ScriptLoaderMustBeAScript) {
+	QuietReports quiet;
+	ReportCapture capture;
+	EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://missing.xyz"));
+	EXPECT_EQ(capture.last().error, "Condition \"res.is_null()\" is true. Returned: false");
+	EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://plain.tst"));
+	EXPECT_EQ(capture.last().error, "Condition \"!res->is_class(\"Script\")\" is true. Returned: false");
+	EXPECT_EQ(ResourceLoader::get_loader_count(), 1);
+}
+
+// The remap tables come from the project settings.
+class ResourceLoaderRemapTest : public ResourceLoaderTest {
+protected:
+	ProjectSettings *settings = nullptr;
+
+	void SetUp() override {
+		ResourceLoaderTest::SetUp();
+		settings = memnew(ProjectSettings);
+	}
+	void TearDown() override {
+		ResourceLoader::clear_path_remaps();
+		ResourceLoader::clear_translation_remaps();
+		memdelete(settings);
+		ResourceLoaderTest::TearDown();
+	}
+};
+
+TEST_F(ResourceLoaderRemapTest, PathRemapRedirectsOnce) {
+	PoolStringArray pairs;
+	pairs.push_back("res://first.tst");
+	pairs.push_back("res://second.tst");
+	pairs.push_back("res://second.tst");
+	pairs.push_back("res://third.tst");
+	settings->set_setting("path_remap/remapped_paths", pairs);
+	ResourceLoader::load_path_remaps();
+
+	EXPECT_EQ(ResourceLoader::_path_remap("res://first.tst"), "res://second.tst");
+	RES res = ResourceLoader::load("res://first.tst");
+	ASSERT_TRUE(res.is_valid());
+	// Read from the redirected file, cached under the requested path.
+	EXPECT_EQ(res->get_name(), "res://second.tst");
+	EXPECT_EQ(res->get_path(), "res://first.tst");
+}
+
+TEST_F(ResourceLoaderRemapTest, OddPathRemapListIsRefused) {
+	QuietReports quiet;
+	PoolStringArray pairs;
+	pairs.push_back("res://lonely.tst");
+	settings->set_setting("path_remap/remapped_paths", pairs);
+	ReportCapture capture;
+	ResourceLoader::load_path_remaps();
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last().error, "Condition \"rc & 1\" is true.");
+	EXPECT_EQ(ResourceLoader::_path_remap("res://lonely.tst"), "res://lonely.tst");
+}
+
+TEST_F(ResourceLoaderRemapTest, TranslationRemapPicksExactThenNearLocale) {
+	// The current locale is "en".
+	struct Case {
+		std::vector<const char *> entries;
+		const char *expected;
+	} cases[] = {
+		{ { "res://a_gb.tst:en_GB", "res://a_en.tst:en" }, "res://a_en.tst" },
+		{ { "res://a_en.tst:en", "res://a_gb.tst:en_GB" }, "res://a_en.tst" },
+		{ { "res://a_gb.tst:en_GB", "res://a_us.tst:en_US" }, "res://a_gb.tst" },
+		{ { "res://a_de.tst:de", "no colon" }, "res://a.tst" },
+		{ { " res://blank.tst : en " }, " res://blank.tst " },
+	};
+	for (const Case &c : cases) {
+		Array entries;
+		for (const char *entry : c.entries) {
+			entries.push_back(entry);
+		}
+		Dictionary remaps;
+		remaps["res://a.tst"] = entries;
+		settings->set_setting("locale/translation_remaps", remaps);
+		ResourceLoader::load_translation_remap_table();
+		bool remapped = false;
+		EXPECT_EQ(ResourceLoader::_path_remap("res://a.tst", &remapped), c.expected);
+		EXPECT_TRUE(remapped);
+	}
+
+	// Even without a matching entry the resource joins the remapped list.
+	Array german;
+	german.push_back("res://a_de.tst:de");
+	Dictionary remaps;
+	remaps["res://a.tst"] = german;
+	settings->set_setting("locale/translation_remaps", remaps);
+	ResourceLoader::load_translation_remap_table();
+	RES res = ResourceLoader::load("res://a.tst");
+	ASSERT_TRUE(res.is_valid());
+	EXPECT_TRUE(res->is_translation_remapped());
+	EXPECT_EQ(res->get_name(), "res://a.tst");
+}
+
+TEST_F(ResourceLoaderRemapTest, RemapFileRedirects) {
+	QuietReports quiet;
+	FileAccess::set_creator(FileAccess::ACCESS_FILESYSTEM, &FileAccessUnix::create_unix);
+	char tmpl[] = "/tmp/orvik_remap_XXXXXX";
+	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	const std::string dir = tmpl;
+	auto write = [&](const char *p_name, const char *p_text) {
+		std::ofstream out(dir + "/" + p_name, std::ios::trunc);
+		out << p_text;
+	};
+	write("a.tst.remap", "[remap]\n\npath=\"res://converted.tst\"\nother=1\n");
+	write("b.tst.remap", "[remap]\nother=1\npath=\"res://converted.tst\"\n");
+	write("c.tst.remap", "[remap]\n\npath=\n");
+	const String base = String(dir.c_str()) + "/";
+
+	EXPECT_EQ(ResourceLoader::_path_remap(base + "a.tst"), "res://converted.tst");
+	EXPECT_EQ(ResourceLoader::_path_remap(base + "b.tst"), base + "b.tst");
+	EXPECT_EQ(ResourceLoader::_path_remap(base + "missing.tst"), base + "missing.tst");
+	{
+		ReportCapture capture;
+		EXPECT_EQ(ResourceLoader::_path_remap(base + "c.tst"), base + "c.tst");
+		ASSERT_EQ(capture.count(), 1u);
+		const std::string expected = "Parse error: " + dir + "/c.tst.remap:";
+		EXPECT_EQ(capture.last().error.compare(0, expected.size(), expected), 0) << capture.last().error;
+	}
+
+	// A path the remap table redirects does not read its ".remap" file.
+	PoolStringArray pairs;
+	pairs.push_back(base + "a.tst");
+	pairs.push_back(base + "b.tst");
+	settings->set_setting("path_remap/remapped_paths", pairs);
+	ResourceLoader::load_path_remaps();
+	EXPECT_EQ(ResourceLoader::_path_remap(base + "a.tst"), base + "b.tst");
+
+	const std::string command = "rm -rf '" + dir + "'";
+	EXPECT_EQ(system(command.c_str()), 0);
 }
 
 } // namespace

@@ -169,7 +169,7 @@ TEST_F(ResourceSaverTest, FailingSaversPassOnAndTheLastErrorIsReturned) {
 
 TEST_F(ResourceSaverTest, ScriptDefinedOperations) {
 	Ref<ResourceFormatSaver> scripted = memnew(ResourceFormatSaver);
-	FixedScriptInstance *script = new FixedScriptInstance;
+	FixedScriptInstance *script = memnew(FixedScriptInstance);
 	PoolStringArray extensions;
 	extensions.push_back("cfg");
 	script->answers["get_recognized_extensions"] = extensions;
