@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "core/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/image_loader.h"
 #include "core/io/logger.h"
@@ -39,6 +40,7 @@ constexpr int PHYSICS_STEP_LIMIT = 8;
 
 Engine *engine = nullptr;
 ProjectSettings *globals = nullptr;
+InputMap *input_map = nullptr;
 Performance *performance = nullptr;
 MessageQueue *message_queue = nullptr;
 ImageLoaderPNG *png_image_loader = nullptr;
@@ -141,7 +143,11 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		delete_object(performance);
 		performance = nullptr;
 	}
-	// The input map and the translation server do not exist yet.
+	if (input_map) {
+		delete_object(input_map);
+		input_map = nullptr;
+	}
+	// The translation server does not exist yet.
 	if (globals) {
 		delete_object(globals);
 		globals = nullptr;
@@ -414,7 +420,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	register_core_driver_types();
 
 	globals = memnew(ProjectSettings);
-	// The input map does not exist yet.
+	input_map = memnew(InputMap);
 
 	define_hinted("network/limits/tcp/connect_timeout_seconds", 30, PROPERTY_HINT_RANGE, "1,1800,1");
 	define_hinted("network/limits/packet_peer_stream/max_buffer_po2", 16, PROPERTY_HINT_RANGE, "0,64,1,or_greater", true);
@@ -509,8 +515,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	// The input map that would build its actions from "input/" does not
-	// exist yet.
+	input_map->load_from_globals();
 
 	if (bool(setting("application/run/disable_stdout"))) {
 		command_line.quiet_stdout = true;
@@ -1004,11 +1009,15 @@ void Main::cleanup() {
 	// The server classes, the audio server and the camera server do not
 	// exist yet.
 	os->finalize();
-	// The physics servers, the pack index, the remote file system client,
-	// the input map and the translation server do not exist yet.
+	// The physics servers, the pack index, the remote file system client
+	// and the translation server do not exist yet.
 	if (performance) {
 		delete_object(performance);
 		performance = nullptr;
+	}
+	if (input_map) {
+		delete_object(input_map);
+		input_map = nullptr;
 	}
 
 	if (globals) {
