@@ -22,6 +22,7 @@
 #include "core/script_language.h"
 #include "core/version.h"
 #include "drivers/png/image_loader_png.h"
+#include "main/input_default.h"
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "platform/server/api_placeholders.h"
@@ -700,7 +701,13 @@ Error Main::setup2() {
 	define_hinted("application/config/macos_native_icon", "", PROPERTY_HINT_FILE, "*.icns");
 	define_hinted("application/config/windows_native_icon", "", PROPERTY_HINT_FILE, "*.ico");
 
-	// The default input object and its touch emulation do not exist yet.
+	if (InputDefault *input = object_cast<InputDefault>(Input::get_singleton())) {
+		const bool emulate_touch = global_def("input_devices/pointing/emulate_touch_from_mouse", false);
+		if (emulate_touch && !os->has_touchscreen_ui_hint()) {
+			input->set_emulate_touch_from_mouse(true);
+		}
+		input->set_emulate_mouse_from_touch(global_def("input_devices/pointing/emulate_mouse_from_touch", true));
+	}
 
 	global_def("locale/test", "");
 	global_def("locale/fallback", "en");
