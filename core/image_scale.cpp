@@ -74,38 +74,52 @@ static _FORCE_INLINE_ void _bilinear_position(uint32_t p_index, uint32_t p_src_s
 template <int KIND, int CC>
 static void resample_bilinear(const typename ScaleTraits<KIND>::Element *p_src, typename ScaleTraits<KIND>::Element *p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	typedef ScaleTraits<KIND> Traits;
-	for (uint32_t y = 0; y < p_dst_height; y++) {
-		uint32_t upper, lower, fy;
-		_bilinear_position(y, p_src_height, p_dst_height, upper, lower, fy);
-		for (uint32_t x = 0; x < p_dst_width; x++) {
-			uint32_t left, right, fx;
-			_bilinear_position(x, p_src_width, p_dst_width, left, right, fx);
-			const typename Traits::Element *a = &p_src[(size_t(upper) * p_src_width + left) * CC];
-			const typename Traits::Element *b = &p_src[(size_t(upper) * p_src_width + right) * CC];
-			const typename Traits::Element *c = &p_src[(size_t(lower) * p_src_width + left) * CC];
-			const typename Traits::Element *d = &p_src[(size_t(lower) * p_src_width + right) * CC];
-			typename Traits::Element *dst = &p_dst[(size_t(y) * p_dst_width + x) * CC];
-			for (int k = 0; k < CC; k++) {
-				if (KIND == ELEMENT_BYTE) {
-					// 16-bit fixed point; the shifts floor toward minus infinity.
-					const int32_t top_left = int32_t(a[k]) << 8;
-					const int32_t top_right = int32_t(b[k]) << 8;
-					const int32_t bottom_left = int32_t(c[k]) << 8;
-					const int32_t bottom_right = int32_t(d[k]) << 8;
-					const int32_t top = top_left + (((top_right - top_left) * int32_t(fx)) >> 8);
-					const int32_t bottom = bottom_left + (((bottom_right - bottom_left) * int32_t(fx)) >> 8);
-					const int32_t mix = top + (((bottom - top) * int32_t(fy)) >> 8);
-					dst[k] = typename Traits::Element((mix >> 8) & 0xFF);
-				} else {
-					const float gx = float(fx) / 256.0f;
-					const float gy = float(fy) / 256.0f;
-					const float fa = Traits::to_float(a[k]);
-					const float fb = Traits::to_float(b[k]);
-					const float fc = Traits::to_float(c[k]);
-					const float fd = Traits::to_float(d[k]);
-					const float top = (fb - fa) * gx + fa;
-					const float bottom = (fd - fc) * gx + fc;
-					dst[k] = Traits::from_float((bottom - top) * gy + top);
+	// The columns are worked through in chunks whose source positions are
+	// computed once for all rows, on the stack.
+	const uint32_t CHUNK = 256;
+	uint32_t lefts[CHUNK], rights[CHUNK], fractions[CHUNK];
+	for (uint32_t chunk_start = 0; chunk_start < p_dst_width; chunk_start += CHUNK) {
+		const uint32_t chunk_end = MIN(chunk_start + CHUNK, p_dst_width);
+		for (uint32_t x = chunk_start; x < chunk_end; x++) {
+			_bilinear_position(x, p_src_width, p_dst_width, lefts[x - chunk_start], rights[x - chunk_start], fractions[x - chunk_start]);
+		}
+		for (uint32_t y = 0; y < p_dst_height; y++) {
+			uint32_t upper, lower, fy;
+			_bilinear_position(y, p_src_height, p_dst_height, upper, lower, fy);
+			const typename Traits::Element *upper_row = &p_src[size_t(upper) * p_src_width * CC];
+			const typename Traits::Element *lower_row = &p_src[size_t(lower) * p_src_width * CC];
+			typename Traits::Element *dst_row = &p_dst[size_t(y) * p_dst_width * CC];
+			for (uint32_t x = chunk_start; x < chunk_end; x++) {
+				const uint32_t left = lefts[x - chunk_start];
+				const uint32_t right = rights[x - chunk_start];
+				const uint32_t fx = fractions[x - chunk_start];
+				const typename Traits::Element *a = &upper_row[left * CC];
+				const typename Traits::Element *b = &upper_row[right * CC];
+				const typename Traits::Element *c = &lower_row[left * CC];
+				const typename Traits::Element *d = &lower_row[right * CC];
+				typename Traits::Element *dst = &dst_row[x * CC];
+				for (int k = 0; k < CC; k++) {
+					if (KIND == ELEMENT_BYTE) {
+						// 16-bit fixed point; the shifts floor toward minus infinity.
+						const int32_t top_left = int32_t(a[k]) << 8;
+						const int32_t top_right = int32_t(b[k]) << 8;
+						const int32_t bottom_left = int32_t(c[k]) << 8;
+						const int32_t bottom_right = int32_t(d[k]) << 8;
+						const int32_t top = top_left + (((top_right - top_left) * int32_t(fx)) >> 8);
+						const int32_t bottom = bottom_left + (((bottom_right - bottom_left) * int32_t(fx)) >> 8);
+						const int32_t mix = top + (((bottom - top) * int32_t(fy)) >> 8);
+						dst[k] = typename Traits::Element((mix >> 8) & 0xFF);
+					} else {
+						const float gx = float(fx) / 256.0f;
+						const float gy = float(fy) / 256.0f;
+						const float fa = Traits::to_float(a[k]);
+						const float fb = Traits::to_float(b[k]);
+						const float fc = Traits::to_float(c[k]);
+						const float fd = Traits::to_float(d[k]);
+						const float top = (fb - fa) * gx + fa;
+						const float bottom = (fd - fc) * gx + fc;
+						dst[k] = Traits::from_float((bottom - top) * gy + top);
+					}
 				}
 			}
 		}

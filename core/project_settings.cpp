@@ -11,6 +11,8 @@
 #include "core/method_bind_ext.inc"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "core/variant_parser.h"
 
@@ -796,6 +798,35 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 
 // Registration and construction
 
+// Built-in input actions: each a dictionary of its own with the dead zone
+// and the events.
+
+static Variant key_event(uint32_t p_scancode, bool p_shift = false) {
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(p_scancode);
+	key->set_shift(p_shift);
+	return key;
+}
+
+static Variant joypad_button_event(int p_button) {
+	Ref<InputEventJoypadButton> button;
+	button.instance();
+	button->set_button_index(p_button);
+	return button;
+}
+
+static void define_action(const char *p_name, std::initializer_list<Variant> p_events) {
+	Array events;
+	for (const Variant &event : p_events) {
+		events.push_back(event);
+	}
+	Dictionary action;
+	action["deadzone"] = Variant(0.5f);
+	action["events"] = events;
+	global_def(p_name, action);
+}
+
 void ProjectSettings::register_bindings() {
 	ClassDB::bind_native_method("has_setting", &ProjectSettings::has_setting);
 	ClassDB::bind_native_method("set_setting", &ProjectSettings::set_setting);
@@ -840,6 +871,20 @@ ProjectSettings::ProjectSettings() {
 	_add_builtin_hint("editor/search_in_file_extensions", Variant::POOL_STRING_ARRAY, PROPERTY_HINT_NONE, "");
 	global_def("editor/script_templates_search_path", "res://script_templates");
 	_add_builtin_hint("editor/script_templates_search_path", Variant::STRING, PROPERTY_HINT_DIR, "");
+
+	define_action("input/ui_accept", { key_event(KEY_ENTER), key_event(KEY_KP_ENTER), key_event(KEY_SPACE), joypad_button_event(JOY_BUTTON_0) });
+	define_action("input/ui_select", { key_event(KEY_SPACE), joypad_button_event(JOY_BUTTON_3) });
+	define_action("input/ui_cancel", { key_event(KEY_ESCAPE), joypad_button_event(JOY_BUTTON_1) });
+	define_action("input/ui_focus_next", { key_event(KEY_TAB) });
+	define_action("input/ui_focus_prev", { key_event(KEY_TAB, true) });
+	define_action("input/ui_left", { key_event(KEY_LEFT), joypad_button_event(JOY_DPAD_LEFT) });
+	define_action("input/ui_right", { key_event(KEY_RIGHT), joypad_button_event(JOY_DPAD_RIGHT) });
+	define_action("input/ui_up", { key_event(KEY_UP), joypad_button_event(JOY_DPAD_UP) });
+	define_action("input/ui_down", { key_event(KEY_DOWN), joypad_button_event(JOY_DPAD_DOWN) });
+	define_action("input/ui_page_up", { key_event(KEY_PAGEUP) });
+	define_action("input/ui_page_down", { key_event(KEY_PAGEDOWN) });
+	define_action("input/ui_home", { key_event(KEY_HOME) });
+	define_action("input/ui_end", { key_event(KEY_END) });
 
 	_add_builtin_hint("display/window/handheld/orientation", Variant::STRING, PROPERTY_HINT_ENUM, "landscape,portrait,reverse_landscape,reverse_portrait,sensor_landscape,sensor_portrait,sensor");
 	_add_builtin_hint("rendering/threads/thread_model", Variant::INT, PROPERTY_HINT_ENUM, "Single-Unsafe,Single-Safe,Multi-Threaded");

@@ -10,6 +10,13 @@ Input::Input() {
 	singleton = this;
 }
 
+Input::~Input() {
+	// No one may reach a destroyed input object through the singleton.
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
 void Input::set_mouse_mode(MouseMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, 4);
 	OS::get_singleton()->set_mouse_mode((OS::MouseMode)p_mode);

@@ -116,4 +116,5 @@ public:
 	virtual void release_pressed_events() = 0;
 
 	Input();
+	~Input() override;
 };

@@ -42,6 +42,31 @@ TEST(ImageScale, NearestAndBilinear) {
 	half->unlock();
 }
 
+// The 8-bit bilinear rule of one row: floor((T + floor((U - T) * fy / 256))
+// / 256) with U = T on a single row.
+static uint8_t bilinear_row_byte(const Bytes &p_row, uint32_t p_x, uint32_t p_dst_width) {
+	const uint32_t src_width = uint32_t(p_row.size());
+	const uint32_t position = uint32_t((p_x + 0.5) * src_width * 256 / p_dst_width);
+	const uint32_t left = position >= 128 ? (position - 128) >> 8 : 0;
+	const uint32_t right = MIN((position + 128) >> 8, src_width - 1);
+	const int32_t fx = int32_t((position + 128) & 255);
+	const int32_t t = 256 * p_row[left] + (int32_t(p_row[right]) - int32_t(p_row[left])) * fx;
+	return uint8_t((t >= 0 ? t : t - 255) / 256);
+}
+
+TEST(ImageScale, BilinearAcrossManyColumns) {
+	Bytes row;
+	for (int i = 0; i < 300; i++) {
+		row.push_back(uint8_t((i * 97) ^ (i >> 2)));
+	}
+	for (int width : { 600, 257, 113 }) {
+		const Bytes scaled = resized(300, 1, Image::FORMAT_L8, row, width, 1, Image::INTERPOLATE_BILINEAR);
+		for (int x = 0; x < width; x++) {
+			ASSERT_EQ(scaled[x], bilinear_row_byte(row, x, width)) << width << " " << x;
+		}
+	}
+}
+
 TEST(ImageScale, Cubic) {
 	Ref<Image> image;
 	image.instance();

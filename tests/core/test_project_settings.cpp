@@ -2,6 +2,8 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "test_utils.h"
 
@@ -29,8 +31,10 @@ protected:
 TEST_F(ProjectSettingsTest, BuiltinSettingsAndOrders) {
 	EXPECT_EQ(ProjectSettings::get_singleton(), settings);
 	EXPECT_EQ(settings->get_order("application/config/name"), 0);
-	EXPECT_EQ(settings->get_order("debug/settings/profiler/max_functions"), 11);
-	EXPECT_EQ(settings->get_order("android/modules"), 17);
+	EXPECT_EQ(settings->get_order("input/ui_accept"), 11);
+	EXPECT_EQ(settings->get_order("input/ui_end"), 23);
+	EXPECT_EQ(settings->get_order("debug/settings/profiler/max_functions"), 24);
+	EXPECT_EQ(settings->get_order("android/modules"), 30);
 	EXPECT_EQ(int(settings->get("compression/formats/zstd/window_log_size")), 27);
 	EXPECT_EQ(int(settings->get("compression/formats/zlib/compression_level")), -1);
 	EXPECT_EQ(String(settings->get("audio/default_bus_layout")), "res://default_bus_layout.tres");
@@ -64,7 +68,44 @@ TEST_F(ProjectSettingsTest, BuiltinSettingsAndOrders) {
 
 	// Plain writes are numbered after the built-in defaults' creation.
 	settings->set("custom/first", 1);
-	EXPECT_EQ(settings->get_order("custom/first"), ProjectSettings::NORMAL_ORDER_BASE + 18);
+	EXPECT_EQ(settings->get_order("custom/first"), ProjectSettings::NORMAL_ORDER_BASE + 31);
+}
+
+TEST_F(ProjectSettingsTest, BuiltinInputActions) {
+	Dictionary accept = settings->get("input/ui_accept");
+	EXPECT_DOUBLE_EQ(double(accept["deadzone"]), 0.5);
+	Array events = accept["events"];
+	ASSERT_EQ(events.size(), 4);
+	Ref<InputEventKey> enter = events[0];
+	ASSERT_TRUE(enter.is_valid());
+	EXPECT_EQ(enter->get_scancode(), uint32_t(KEY_ENTER));
+	EXPECT_FALSE(enter->get_shift());
+	Ref<InputEventJoypadButton> button = events[3];
+	ASSERT_TRUE(button.is_valid());
+	EXPECT_EQ(button->get_button_index(), 0);
+
+	Dictionary next = settings->get("input/ui_focus_next");
+	Dictionary prev = settings->get("input/ui_focus_prev");
+	Ref<InputEventKey> tab = Array(next["events"])[0];
+	Ref<InputEventKey> shift_tab = Array(prev["events"])[0];
+	ASSERT_EQ(Array(prev["events"]).size(), 1);
+	EXPECT_EQ(shift_tab->get_scancode(), tab->get_scancode());
+	EXPECT_TRUE(shift_tab->get_shift());
+
+	Dictionary left = settings->get("input/ui_left");
+	Ref<InputEventJoypadButton> dpad = Array(left["events"])[1];
+	EXPECT_EQ(dpad->get_button_index(), int(JOY_DPAD_LEFT));
+
+	// Value and default share one dictionary.
+	Dictionary revert = settings->property_get_revert("input/ui_accept");
+	revert["deadzone"] = 0.25;
+	EXPECT_DOUBLE_EQ(double(Dictionary(settings->get("input/ui_accept"))["deadzone"]), 0.25);
+
+	List<PropertyInfo> list;
+	settings->get_property_list(&list);
+	const PropertyInfo *listed = find_listed(list, "input/ui_cancel");
+	ASSERT_NE(listed, nullptr);
+	EXPECT_EQ(listed->usage, uint32_t(PROPERTY_USAGE_STORAGE));
 }
 
 TEST_F(ProjectSettingsTest, NilErasesAndRecreatesWithNextOrder) {
@@ -133,16 +174,16 @@ TEST_F(ProjectSettingsTest, GlobalDefKeepsLoadedValues) {
 	settings->set("app/loaded", 42);
 	EXPECT_GE(settings->get_order("app/loaded"), int(ProjectSettings::NORMAL_ORDER_BASE));
 	EXPECT_EQ(int(settings->global_def("app/loaded", 7, true)), 42);
-	EXPECT_EQ(settings->get_order("app/loaded"), 18);
+	EXPECT_EQ(settings->get_order("app/loaded"), 31);
 	EXPECT_EQ(int(settings->property_get_revert("app/loaded")), 7);
 	EXPECT_TRUE(settings->property_can_revert("app/loaded"));
 
 	EXPECT_EQ(int(global_def("app/fresh", 3)), 3);
-	EXPECT_EQ(settings->get_order("app/fresh"), 19);
+	EXPECT_EQ(settings->get_order("app/fresh"), 32);
 	EXPECT_FALSE(settings->property_can_revert("app/fresh"));
 	// A second definition keeps the order and takes the new default.
 	global_def("app/fresh", 4);
-	EXPECT_EQ(settings->get_order("app/fresh"), 19);
+	EXPECT_EQ(settings->get_order("app/fresh"), 32);
 	EXPECT_TRUE(settings->property_can_revert("app/fresh"));
 
 	// A NIL default defines nothing: every record step reports the key.

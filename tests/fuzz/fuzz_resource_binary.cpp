@@ -14,19 +14,22 @@
 #include <cstdlib>
 #include <vector>
 
+// The class records live for the whole run; set up before the first input
+// so they are not taken for a leak of it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+	line_printing_enabled = false;
+	error_printing_enabled = false;
+	new OS;
+	MemoryPool::setup();
+	StringName::setup();
+	CoreStringNames::create();
+	ClassDB::register_class<Resource>();
+	Resource::register_base_extension();
+	atexit([] { ClassDB::cleanup(); });
+	return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	static OS *os = [] {
-		line_printing_enabled = false;
-		error_printing_enabled = false;
-		OS *created = new OS;
-		MemoryPool::setup();
-		StringName::setup();
-		CoreStringNames::create();
-		ClassDB::register_class<Resource>();
-		Resource::register_base_extension();
-		return created;
-	}();
-	(void)os;
 	if (p_size > (1 << 20)) {
 		return 0;
 	}

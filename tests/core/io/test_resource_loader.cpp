@@ -49,6 +49,7 @@ public:
 	}
 	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("tst"); }
 	bool exists(const String &p_path) const override { return p_path.find("missing") == -1; }
+	bool handles_type(const String &p_type) const override { return p_type == "Resource"; }
 };
 
 class ResourceLoaderTest : public testing::Test {
@@ -267,6 +268,19 @@ TEST_F(ResourceLoaderTest, ScriptDefinedOperations) {
 	EXPECT_EQ(plain->get_resource_type("res://a.tres"), "");
 	EXPECT_EQ(plain->rename_dependencies("res://a.tres", Map<String, String>()), OK);
 	EXPECT_TRUE(plain->load("res://a.tres").is_null());
+}
+
+TEST_F(ResourceLoaderTest, ReloadFromPathReadsTheFileAnew) {
+	RES res = ResourceLoader::load("res://reload.tst");
+	ASSERT_TRUE(res.is_valid());
+	res->set_name("changed");
+	res->reload_from_path();
+	EXPECT_EQ(loader->loads, 2);
+	// The stored name came back from the file; the path and the cache entry
+	// stay.
+	EXPECT_EQ(res->get_name(), "res://reload.tst");
+	EXPECT_EQ(res->get_path(), "res://reload.tst");
+	EXPECT_EQ(ResourceCache::get("res://reload.tst"), res.ptr());
 }
 
 TEST_F(ResourceLoaderTest, ScriptLoaderMustBeAScript) {
