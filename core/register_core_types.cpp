@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/image.h"
+#include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -27,6 +28,7 @@ namespace {
 _Engine *engine_wrapper = nullptr;
 _ClassDB *class_db_wrapper = nullptr;
 _JSON *json_wrapper = nullptr;
+IP *ip = nullptr;
 
 template <class T>
 void delete_wrapper(T *&r_wrapper) {
@@ -65,6 +67,10 @@ void register_core_classes() {
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_class<JSONParseResult>();
+	ClassDB::register_virtual_class<IP>();
+
+	// The resolver singleton of the platform, with its worker thread.
+	ip = IP::create();
 
 	engine_wrapper = memnew(_Engine);
 	class_db_wrapper = memnew(_ClassDB);
@@ -86,17 +92,21 @@ void register_core_singletons() {
 	engine->add_singleton(Engine::Singleton("Engine", engine_wrapper));
 	engine->add_singleton(Engine::Singleton("ClassDB", class_db_wrapper));
 	engine->add_singleton(Engine::Singleton("JSON", json_wrapper));
-	// The other core singletons (IP, Geometry, ResourceLoader, ResourceSaver,
+	if (IP::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("IP", IP::get_singleton()));
+	}
+	// The other core singletons (Geometry, ResourceLoader, ResourceSaver,
 	// OS, Marshalls, TranslationServer, Input, InputMap) have no
 	// script-facing objects yet.
 }
 
 void unregister_core_classes() {
 	// Of the script-facing singletons only these exist yet; neither do the
-	// core resource format plug-ins and the IP singleton.
+	// core resource format plug-ins.
 	delete_wrapper(engine_wrapper);
 	delete_wrapper(class_db_wrapper);
 	delete_wrapper(json_wrapper);
+	delete_wrapper(ip);
 	ResourceLoader::finalize();
 	// The per-class default property values are kept with the class
 	// records, which the class database's clean-up empties below.

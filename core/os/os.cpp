@@ -411,6 +411,8 @@ int OS::get_cursor_shape() const {
 	return 0;
 }
 
+void OS::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, int p_shape, const Vector2 &p_hotspot) {}
+
 void OS::dump_memory_to_file(const char *p_file) {}
 
 void OS::dump_resources_to_file(const char *p_file) {}
@@ -470,6 +472,8 @@ OS::ScreenOrientation OS::get_screen_orientation() const {
 }
 
 void OS::set_native_icon(const String &p_filename) {}
+
+void OS::set_icon(const Ref<Image> &p_icon) {}
 
 int OS::get_exit_code() const {
 	return exit_code;
