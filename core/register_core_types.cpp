@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/image.h"
+#include "core/input_map.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
@@ -14,6 +15,7 @@
 #include "core/math/expression.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
@@ -67,6 +69,7 @@ void register_core_classes() {
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_class<JSONParseResult>();
+	register_input_event_classes();
 	ClassDB::register_virtual_class<IP>();
 
 	// The resolver singleton of the platform, with its worker thread.
@@ -92,11 +95,15 @@ void register_core_singletons() {
 	engine->add_singleton(Engine::Singleton("Engine", engine_wrapper));
 	engine->add_singleton(Engine::Singleton("ClassDB", class_db_wrapper));
 	engine->add_singleton(Engine::Singleton("JSON", json_wrapper));
+	if (InputMap::get_singleton()) {
+		ClassDB::register_virtual_class<InputMap>();
+		engine->add_singleton(Engine::Singleton("InputMap", InputMap::get_singleton()));
+	}
 	if (IP::get_singleton()) {
 		engine->add_singleton(Engine::Singleton("IP", IP::get_singleton()));
 	}
 	// The other core singletons (Geometry, ResourceLoader, ResourceSaver,
-	// OS, Marshalls, TranslationServer, Input, InputMap) have no
+	// OS, Marshalls, TranslationServer, Input) have no
 	// script-facing objects yet.
 }
 

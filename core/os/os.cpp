@@ -3,6 +3,7 @@
 #include "core/io/logger.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
+#include "core/os/input.h"
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
@@ -458,9 +459,7 @@ String OS::get_system_dir(SystemDir p_dir) const {
 }
 
 bool OS::has_touchscreen_ui_hint() const {
-	// The input object that could emulate touch from the mouse does not
-	// exist yet, so there is no touch screen.
-	return false;
+	return Input::get_singleton() && Input::get_singleton()->is_emulating_touch_from_mouse();
 }
 
 void OS::set_screen_orientation(ScreenOrientation p_orientation) {
