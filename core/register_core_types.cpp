@@ -3,6 +3,7 @@
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/crypto/hashing_context.h"
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/image.h"
@@ -13,6 +14,7 @@
 #include "core/io/resource_saver.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
+#include "core/math/random_number_generator.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
@@ -67,6 +69,8 @@ void register_core_classes() {
 	ClassDB::register_class<AStar>();
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();
+	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<HashingContext>();
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_class<JSONParseResult>();
 	register_input_event_classes();
