@@ -30,7 +30,8 @@ public:
 		RESOLVER_STATUS_ERROR,
 	};
 
-	enum Type {
+	// Fixed width: values from outside are range-checked, never undefined.
+	enum Type : int {
 		TYPE_NONE = 0,
 		TYPE_IPV4 = 1,
 		TYPE_IPV6 = 2,
