@@ -6,6 +6,8 @@
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/image.h"
+#include "core/input_map.h"
+#include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -13,6 +15,7 @@
 #include "core/math/expression.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
@@ -27,6 +30,7 @@ namespace {
 _Engine *engine_wrapper = nullptr;
 _ClassDB *class_db_wrapper = nullptr;
 _JSON *json_wrapper = nullptr;
+IP *ip = nullptr;
 
 template <class T>
 void delete_wrapper(T *&r_wrapper) {
@@ -65,6 +69,11 @@ void register_core_classes() {
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_class<JSONParseResult>();
+	register_input_event_classes();
+	ClassDB::register_virtual_class<IP>();
+
+	// The resolver singleton of the platform, with its worker thread.
+	ip = IP::create();
 
 	engine_wrapper = memnew(_Engine);
 	class_db_wrapper = memnew(_ClassDB);
@@ -86,17 +95,25 @@ void register_core_singletons() {
 	engine->add_singleton(Engine::Singleton("Engine", engine_wrapper));
 	engine->add_singleton(Engine::Singleton("ClassDB", class_db_wrapper));
 	engine->add_singleton(Engine::Singleton("JSON", json_wrapper));
-	// The other core singletons (IP, Geometry, ResourceLoader, ResourceSaver,
-	// OS, Marshalls, TranslationServer, Input, InputMap) have no
+	if (InputMap::get_singleton()) {
+		ClassDB::register_virtual_class<InputMap>();
+		engine->add_singleton(Engine::Singleton("InputMap", InputMap::get_singleton()));
+	}
+	if (IP::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("IP", IP::get_singleton()));
+	}
+	// The other core singletons (Geometry, ResourceLoader, ResourceSaver,
+	// OS, Marshalls, TranslationServer, Input) have no
 	// script-facing objects yet.
 }
 
 void unregister_core_classes() {
 	// Of the script-facing singletons only these exist yet; neither do the
-	// core resource format plug-ins and the IP singleton.
+	// core resource format plug-ins.
 	delete_wrapper(engine_wrapper);
 	delete_wrapper(class_db_wrapper);
 	delete_wrapper(json_wrapper);
+	delete_wrapper(ip);
 	ResourceLoader::finalize();
 	// The per-class default property values are kept with the class
 	// records, which the class database's clean-up empties below.

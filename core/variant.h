@@ -295,6 +295,11 @@ public:
 	// Blends two values by a weight (0 gives a, 1 gives b).
 	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
 
+	// Planes have no pooled array type: a list of planes becomes a new
+	// Array of Plane values in the list's order.
+	static Variant from_plane_vector(const Vector<Plane> &p_planes);
+	static Variant from_plane_pool_vector(const PoolVector<Plane> &p_planes);
+
 	// Conversions: an unaccepted type gives the target's neutral value.
 	operator bool() const { return booleanize(); }
 	operator signed char() const;

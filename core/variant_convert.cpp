@@ -607,3 +607,21 @@ Variant::operator IP_Address() const {
 	}
 	return IP_Address(operator String());
 }
+
+Variant Variant::from_plane_vector(const Vector<Plane> &p_planes) {
+	Array planes;
+	planes.resize(p_planes.size());
+	for (int i = 0; i < p_planes.size(); i++) {
+		planes[i] = p_planes[i];
+	}
+	return planes;
+}
+
+Variant Variant::from_plane_pool_vector(const PoolVector<Plane> &p_planes) {
+	Array planes;
+	planes.resize(p_planes.size());
+	for (int i = 0; i < p_planes.size(); i++) {
+		planes[i] = p_planes.get(i);
+	}
+	return planes;
+}

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "core/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/image_loader.h"
 #include "core/io/logger.h"
@@ -21,6 +22,7 @@
 #include "core/script_language.h"
 #include "core/version.h"
 #include "drivers/png/image_loader_png.h"
+#include "main/input_default.h"
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "platform/server/api_placeholders.h"
@@ -39,6 +41,7 @@ constexpr int PHYSICS_STEP_LIMIT = 8;
 
 Engine *engine = nullptr;
 ProjectSettings *globals = nullptr;
+InputMap *input_map = nullptr;
 Performance *performance = nullptr;
 MessageQueue *message_queue = nullptr;
 ImageLoaderPNG *png_image_loader = nullptr;
@@ -141,7 +144,11 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		delete_object(performance);
 		performance = nullptr;
 	}
-	// The input map and the translation server do not exist yet.
+	if (input_map) {
+		delete_object(input_map);
+		input_map = nullptr;
+	}
+	// The translation server does not exist yet.
 	if (globals) {
 		delete_object(globals);
 		globals = nullptr;
@@ -414,7 +421,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	register_core_driver_types();
 
 	globals = memnew(ProjectSettings);
-	// The input map does not exist yet.
+	input_map = memnew(InputMap);
 
 	define_hinted("network/limits/tcp/connect_timeout_seconds", 30, PROPERTY_HINT_RANGE, "1,1800,1");
 	define_hinted("network/limits/packet_peer_stream/max_buffer_po2", 16, PROPERTY_HINT_RANGE, "0,64,1,or_greater", true);
@@ -509,8 +516,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		return setup_failed(command_line, args);
 	}
 
-	// The input map that would build its actions from "input/" does not
-	// exist yet.
+	input_map->load_from_globals();
 
 	if (bool(setting("application/run/disable_stdout"))) {
 		command_line.quiet_stdout = true;
@@ -695,7 +701,13 @@ Error Main::setup2() {
 	define_hinted("application/config/macos_native_icon", "", PROPERTY_HINT_FILE, "*.icns");
 	define_hinted("application/config/windows_native_icon", "", PROPERTY_HINT_FILE, "*.ico");
 
-	// The default input object and its touch emulation do not exist yet.
+	if (InputDefault *input = object_cast<InputDefault>(Input::get_singleton())) {
+		const bool emulate_touch = global_def("input_devices/pointing/emulate_touch_from_mouse", false);
+		if (emulate_touch && !os->has_touchscreen_ui_hint()) {
+			input->set_emulate_touch_from_mouse(true);
+		}
+		input->set_emulate_mouse_from_touch(global_def("input_devices/pointing/emulate_mouse_from_touch", true));
+	}
 
 	global_def("locale/test", "");
 	global_def("locale/fallback", "en");
@@ -1004,11 +1016,15 @@ void Main::cleanup() {
 	// The server classes, the audio server and the camera server do not
 	// exist yet.
 	os->finalize();
-	// The physics servers, the pack index, the remote file system client,
-	// the input map and the translation server do not exist yet.
+	// The physics servers, the pack index, the remote file system client
+	// and the translation server do not exist yet.
 	if (performance) {
 		delete_object(performance);
 		performance = nullptr;
+	}
+	if (input_map) {
+		delete_object(input_map);
+		input_map = nullptr;
 	}
 
 	if (globals) {

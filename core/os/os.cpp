@@ -3,6 +3,7 @@
 #include "core/io/logger.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
+#include "core/os/input.h"
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
@@ -411,6 +412,8 @@ int OS::get_cursor_shape() const {
 	return 0;
 }
 
+void OS::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, int p_shape, const Vector2 &p_hotspot) {}
+
 void OS::dump_memory_to_file(const char *p_file) {}
 
 void OS::dump_resources_to_file(const char *p_file) {}
@@ -456,9 +459,7 @@ String OS::get_system_dir(SystemDir p_dir) const {
 }
 
 bool OS::has_touchscreen_ui_hint() const {
-	// The input object that could emulate touch from the mouse does not
-	// exist yet, so there is no touch screen.
-	return false;
+	return Input::get_singleton() && Input::get_singleton()->is_emulating_touch_from_mouse();
 }
 
 void OS::set_screen_orientation(ScreenOrientation p_orientation) {
@@ -470,6 +471,8 @@ OS::ScreenOrientation OS::get_screen_orientation() const {
 }
 
 void OS::set_native_icon(const String &p_filename) {}
+
+void OS::set_icon(const Ref<Image> &p_icon) {}
 
 int OS::get_exit_code() const {
 	return exit_code;

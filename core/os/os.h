@@ -20,6 +20,10 @@ class Logger;
 class MainLoop;
 class Mutex;
 class Object;
+class Image;
+class Resource;
+template <class T>
+class Ref;
 
 // Battery state reported by the power queries.
 enum PowerState {
@@ -318,6 +322,7 @@ public:
 	virtual void hide_virtual_keyboard();
 	virtual void set_cursor_shape(int p_shape);
 	virtual int get_cursor_shape() const;
+	virtual void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, int p_shape = 0, const Vector2 &p_hotspot = Vector2());
 
 	virtual void dump_memory_to_file(const char *p_file);
 	virtual void dump_resources_to_file(const char *p_file);
@@ -337,6 +342,7 @@ public:
 	virtual void set_screen_orientation(ScreenOrientation p_orientation);
 	virtual ScreenOrientation get_screen_orientation() const;
 	virtual void set_native_icon(const String &p_filename);
+	virtual void set_icon(const Ref<Image> &p_icon);
 
 	virtual int get_exit_code() const;
 	// Also marks the code as set by the project.

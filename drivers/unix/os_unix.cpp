@@ -1,5 +1,8 @@
 #include "drivers/unix/os_unix.h"
 
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/net_socket_posix.h"
+
 #include "core/error_macros.h"
 #include "core/io/logger.h"
 #include "core/os/dir_access.h"
@@ -58,6 +61,9 @@ void OS_Unix::initialize_core() {
 	DirAccess::set_creator(DirAccess::ACCESS_RESOURCES, &DirAccessUnix::create_unix);
 	DirAccess::set_creator(DirAccess::ACCESS_USERDATA, &DirAccessUnix::create_unix);
 	DirAccess::set_creator(DirAccess::ACCESS_FILESYSTEM, &DirAccessUnix::create_unix);
+
+	NetSocketPosix::make_default();
+	IP_Unix::make_default();
 
 	_setup_clock();
 }

@@ -3,6 +3,7 @@
 #include "core/object.h"
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
+#include "main/input_default.h"
 #include "main/main.h"
 #include "platform/server/power_x11.h"
 
@@ -23,7 +24,7 @@ Error OS_Server::initialize(const VideoMode &p_desired, int p_video_driver, int 
 		global_def("audio/output_latency.web", 50, true);
 	}
 	// The dummy audio driver waits for the audio server.
-	// The default input object does not exist yet.
+	input = memnew(InputDefault);
 	power_reader = memnew(PowerX11);
 	// The dummy texture loader waits for the resource loader.
 	return OK;
@@ -31,7 +32,9 @@ Error OS_Server::initialize(const VideoMode &p_desired, int p_video_driver, int 
 
 void OS_Server::set_main_loop(MainLoop *p_main_loop) {
 	main_loop = p_main_loop;
-	// The input object that would also take the main loop does not exist yet.
+	if (input) {
+		input->set_main_loop(p_main_loop);
+	}
 }
 
 void OS_Server::delete_main_loop() {
@@ -46,6 +49,11 @@ void OS_Server::finalize() {
 		delete_object(main_loop);
 	}
 	main_loop = nullptr;
+	// The visual server does not exist yet.
+	if (input) {
+		delete_object(input);
+		input = nullptr;
+	}
 	if (power_reader) {
 		memdelete(power_reader);
 		power_reader = nullptr;
@@ -229,6 +237,9 @@ OS_Server::OS_Server() {
 }
 
 OS_Server::~OS_Server() {
+	if (input) {
+		delete_object(input);
+	}
 	if (power_reader) {
 		memdelete(power_reader);
 	}

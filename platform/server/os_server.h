@@ -12,6 +12,7 @@
 
 #include "drivers/unix/os_unix.h"
 
+class InputDefault;
 class PowerX11;
 
 class OS_Server : public OS_Unix {
@@ -22,6 +23,7 @@ class OS_Server : public OS_Unix {
 	bool force_quit = false;
 	bool crash_handler_disabled = false;
 	int current_video_driver = 0;
+	InputDefault *input = nullptr;
 	PowerX11 *power_reader = nullptr;
 
 protected:

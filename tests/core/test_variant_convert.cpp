@@ -274,3 +274,26 @@ TEST(VariantConvert, IPAddress) {
 }
 
 } // namespace
+
+TEST(VariantConvert, PlaneListsBecomeFreshArrays) {
+	Vector<Plane> planes;
+	planes.push_back(Plane(Vector3(1, 0, 0), 2));
+	planes.push_back(Plane(Vector3(0, 1, 0), -3));
+	PoolVector<Plane> pooled;
+	pooled.push_back(planes[0]);
+	pooled.push_back(planes[1]);
+	for (const Variant &v : { Variant::from_plane_vector(planes), Variant::from_plane_pool_vector(pooled) }) {
+		ASSERT_EQ(v.get_type(), Variant::ARRAY);
+		Array a = v;
+		ASSERT_EQ(a.size(), 2);
+		EXPECT_EQ(a[0].get_type(), Variant::PLANE);
+		EXPECT_EQ(Plane(a[1]), planes[1]);
+		// The array is its own: changing it leaves the source alone.
+		a[0] = 5;
+		EXPECT_EQ(planes[0], Plane(Vector3(1, 0, 0), 2));
+	}
+	const Variant empty = Variant::from_plane_vector(Vector<Plane>());
+	EXPECT_EQ(empty.get_type(), Variant::ARRAY);
+	EXPECT_EQ(Array(empty).size(), 0);
+	EXPECT_EQ(Variant::from_plane_pool_vector(PoolVector<Plane>()).get_type(), Variant::ARRAY);
+}

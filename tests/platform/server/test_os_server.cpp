@@ -1,4 +1,5 @@
 #include "core/os/main_loop.h"
+#include "main/input_default.h"
 #include "platform/server/os_server.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,9 @@ TEST(OSServerTest, InitializeTakesTheVideoModeAndTheArguments) {
 	EXPECT_EQ(os.get_window_size(), Vector2(1280, 720));
 	EXPECT_EQ(os.get_video_mode().width, 1280);
 	EXPECT_EQ(os.get_main_loop(), nullptr);
+	EXPECT_NE(object_cast<InputDefault>(Input::get_singleton()), nullptr);
 	os.finalize();
+	EXPECT_EQ(Input::get_singleton(), nullptr);
 }
 
 TEST(OSServerTest, DeleteMainLoopDeletesOnce) {
