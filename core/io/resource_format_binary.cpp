@@ -153,9 +153,8 @@ bool _read_pool(FileAccess *p_f, bool p_swap, uint32_t p_count, PoolVector<T> &r
 // ResourceInteractiveLoaderBinary
 
 uint64_t ResourceInteractiveLoaderBinary::_remaining() const {
-	const uint64_t length = f->get_len();
 	const uint64_t position = f->get_position();
-	return position < length ? length - position : 0;
+	return position < file_length ? file_length - position : 0;
 }
 
 bool ResourceInteractiveLoaderBinary::_fits(uint64_t p_count, uint64_t p_element_size) const {
@@ -761,6 +760,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		return;
 	}
 
+	file_length = f->get_len();
 	big_endian = f->get_32() != 0;
 	f->get_32(); // The real64 flag: every real is read as 32 bits.
 	f->set_endian_swap(big_endian);
@@ -835,6 +835,7 @@ String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {
 		return "";
 	}
 
+	file_length = f->get_len();
 	big_endian = f->get_32() != 0;
 	f->get_32();
 	f->set_endian_swap(big_endian);

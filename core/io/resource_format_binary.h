@@ -38,6 +38,8 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	// Multi-byte numbers of the file are big-endian.
 	bool big_endian = false;
 	FileAccess *f = nullptr;
+	// Taken once: asking the file layer seeks and drops its read buffer.
+	uint64_t file_length = 0;
 	uint64_t importmd_ofs = 0;
 	// Reused for every counted string; grows to the longest one read.
 	Vector<char> str_buf;

@@ -1,5 +1,16 @@
 #include "core/math/expression.h"
 
+#include "core/class_db.h"
+#include "core/color.h"
+#include "core/dictionary.h"
+#include "core/func_ref.h"
+#include "core/io/marshalls.h"
+#include "core/math/math_funcs.h"
+#include "core/method_bind_ext.inc"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/variant_parser.h"
+
 #include <cmath>
 #include <limits>
 
@@ -949,4 +960,781 @@ Error Expression::parse(const String &p_expression, const Vector<String> &p_inpu
 		return ERR_INVALID_PARAMETER;
 	}
 	return OK;
+}
+
+// Evaluation
+
+namespace {
+
+bool is_number(const Variant &p_value) {
+	return p_value.get_type() == Variant::INT || p_value.get_type() == Variant::REAL;
+}
+
+// Fails the call (no message) unless the argument is an int or a float.
+#define VALIDATE_ARG_NUM(m_arg)                                          \
+	if (!is_number(*p_args[m_arg])) {                                    \
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT; \
+		r_error.argument = m_arg;                                        \
+		r_error.expected = Variant::REAL;                                \
+		return;                                                          \
+	}
+
+void fail_call(Variant::CallError &r_error, int p_arg, Variant::Type p_expected) {
+	r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+	r_error.argument = p_arg;
+	r_error.expected = p_expected;
+}
+
+} // namespace
+
+void Expression::exec_builtin(BuiltinFunc p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	switch (p_func) {
+		case MATH_SIN:
+		case MATH_COS:
+		case MATH_TAN:
+		case MATH_SINH:
+		case MATH_COSH:
+		case MATH_TANH:
+		case MATH_ASIN:
+		case MATH_ACOS:
+		case MATH_ATAN:
+		case MATH_SQRT:
+		case MATH_FLOOR:
+		case MATH_CEIL:
+		case MATH_LOG:
+		case MATH_EXP: {
+			VALIDATE_ARG_NUM(0);
+			double x = *p_args[0];
+			double r = 0;
+			switch (p_func) {
+				case MATH_SIN:
+					r = ::sin(x);
+					break;
+				case MATH_COS:
+					r = ::cos(x);
+					break;
+				case MATH_TAN:
+					r = ::tan(x);
+					break;
+				case MATH_SINH:
+					r = ::sinh(x);
+					break;
+				case MATH_COSH:
+					r = ::cosh(x);
+					break;
+				case MATH_TANH:
+					r = ::tanh(x);
+					break;
+				case MATH_ASIN:
+					r = ::asin(x);
+					break;
+				case MATH_ACOS:
+					r = ::acos(x);
+					break;
+				case MATH_ATAN:
+					r = ::atan(x);
+					break;
+				case MATH_SQRT:
+					r = ::sqrt(x);
+					break;
+				case MATH_FLOOR:
+					r = ::floor(x);
+					break;
+				case MATH_CEIL:
+					r = ::ceil(x);
+					break;
+				case MATH_LOG:
+					r = ::log(x);
+					break;
+				default:
+					r = ::exp(x);
+					break;
+			}
+			r_ret = r;
+		} break;
+		case MATH_ATAN2: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = ::atan2((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_FMOD: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = ::fmod((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_FPOSMOD: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			double b = *p_args[1];
+			double r = ::fmod((double)*p_args[0], b);
+			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
+				r += b;
+			}
+			r_ret = r + 0.0;
+		} break;
+		case MATH_POSMOD: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			int32_t a = *p_args[0];
+			int32_t b = *p_args[1];
+			// Division by zero and INT32_MIN % -1 would stop the program.
+			if (b == 0 || (b == -1 && a == std::numeric_limits<int32_t>::min())) {
+				fail_call(r_error, 1, Variant::INT);
+				return;
+			}
+			int32_t r = a % b;
+			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
+				r += b;
+			}
+			r_ret = (int64_t)r;
+		} break;
+		case MATH_ROUND: {
+			VALIDATE_ARG_NUM(0);
+			double x = *p_args[0];
+			r_ret = x >= 0 ? ::floor(x + 0.5) : -::floor(0.5 - x);
+		} break;
+		case MATH_ABS: {
+			if (p_args[0]->get_type() == Variant::INT) {
+				int64_t i = *p_args[0];
+				// The most negative value has no positive counterpart and stays.
+				r_ret = i < 0 ? (int64_t)(0 - (uint64_t)i) : i;
+			} else if (p_args[0]->get_type() == Variant::REAL) {
+				float f = *p_args[0];
+				r_ret = (double)::fabsf(f);
+			} else {
+				fail_call(r_error, 0, Variant::REAL);
+			}
+		} break;
+		case MATH_SIGN: {
+			if (p_args[0]->get_type() == Variant::INT) {
+				int64_t i = *p_args[0];
+				r_ret = (int64_t)(i < 0 ? -1 : (i > 0 ? 1 : 0));
+			} else if (p_args[0]->get_type() == Variant::REAL) {
+				float f = *p_args[0];
+				r_ret = f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);
+			} else {
+				fail_call(r_error, 0, Variant::REAL);
+			}
+		} break;
+		case MATH_POW: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = ::pow((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_ISNAN: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = (bool)std::isnan((double)*p_args[0]);
+		} break;
+		case MATH_ISINF: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = ::fabs((double)*p_args[0]) > std::numeric_limits<double>::max();
+		} break;
+		case MATH_EASE: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = Math::ease((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_DECIMALS:
+		case MATH_STEP_DECIMALS: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = (int64_t)Math::step_decimals((double)*p_args[0]);
+		} break;
+		case MATH_STEPIFY: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = Math::snap_to_step((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_LERP: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double from = *p_args[0];
+			double to = *p_args[1];
+			double weight = *p_args[2];
+			r_ret = weight * (to - from) + from;
+		} break;
+		case MATH_LERP_ANGLE: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double from = *p_args[0];
+			double to = *p_args[1];
+			double weight = *p_args[2];
+			double d = ::fmod(to - from, Math_TAU);
+			double s = ::fmod(2.0 * d, Math_TAU) - d;
+			r_ret = from + s * weight;
+		} break;
+		case MATH_INVERSE_LERP: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double from = *p_args[0];
+			double to = *p_args[1];
+			double value = *p_args[2];
+			r_ret = (value - from) / (to - from);
+		} break;
+		case MATH_RANGE_LERP: {
+			for (int i = 0; i < 5; i++) {
+				VALIDATE_ARG_NUM(i);
+			}
+			double value = *p_args[0];
+			double istart = *p_args[1];
+			double istop = *p_args[2];
+			double ostart = *p_args[3];
+			double ostop = *p_args[4];
+			r_ret = (value - istart) / (istop - istart) * (ostop - ostart) + ostart;
+		} break;
+		case MATH_SMOOTHSTEP: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double from = *p_args[0];
+			double to = *p_args[1];
+			double s = *p_args[2];
+			if (Math::is_equal_approx((real_t)from, (real_t)to)) {
+				r_ret = from;
+				break;
+			}
+			double t = (s - from) / (to - from);
+			t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+			r_ret = (3.0 - 2.0 * t) * t * t;
+		} break;
+		case MATH_MOVE_TOWARD: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double from = *p_args[0];
+			double to = *p_args[1];
+			double delta = *p_args[2];
+			if (delta < ::fabs(to - from)) {
+				r_ret = from + delta * (to - from >= 0 ? 1.0 : -1.0);
+			} else {
+				r_ret = to;
+			}
+		} break;
+		case MATH_DECTIME: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double value = *p_args[0];
+			double amount = *p_args[1];
+			double step = *p_args[2];
+			double v = ::fabs(value) - step * amount;
+			if (v < 0) {
+				v = 0;
+			}
+			if (value < 0) {
+				v = -v;
+			}
+			r_ret = v;
+		} break;
+		case MATH_RANDOMIZE: {
+			Math::randomize();
+		} break;
+		case MATH_RAND: {
+			r_ret = (int64_t)Math::rand();
+		} break;
+		case MATH_RANDF: {
+			float f = (float)Math::rand() * (1.0f / 4294967296.0f);
+			r_ret = (double)f;
+		} break;
+		case MATH_RANDOM: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			r_ret = Math::random((double)*p_args[0], (double)*p_args[1]);
+		} break;
+		case MATH_SEED: {
+			VALIDATE_ARG_NUM(0);
+			Math::seed((uint64_t)*p_args[0]);
+		} break;
+		case MATH_RANDSEED: {
+			VALIDATE_ARG_NUM(0);
+			uint64_t seed = *p_args[0];
+			uint32_t v = Math::rand_from_seed(&seed);
+			Array pair;
+			pair.push_back((int64_t)(int32_t)v);
+			pair.push_back((int64_t)seed);
+			r_ret = pair;
+		} break;
+		case MATH_DEG2RAD: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = (double)*p_args[0] * Math_PI / 180.0;
+		} break;
+		case MATH_RAD2DEG: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = (double)*p_args[0] * 180.0 / Math_PI;
+		} break;
+		case MATH_LINEAR2DB: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = ::log((double)*p_args[0]) * 8.6858896380650365530225783783321;
+		} break;
+		case MATH_DB2LINEAR: {
+			VALIDATE_ARG_NUM(0);
+			r_ret = ::exp((double)*p_args[0] * 0.11512925464970228420089957273422);
+		} break;
+		case MATH_POLAR2CARTESIAN: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			double r = *p_args[0];
+			double th = *p_args[1];
+			r_ret = Vector2((real_t)(r * ::cos(th)), (real_t)(r * ::sin(th)));
+		} break;
+		case MATH_CARTESIAN2POLAR: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			double x = *p_args[0];
+			double y = *p_args[1];
+			r_ret = Vector2((real_t)::sqrt(x * x + y * y), (real_t)::atan2(y, x));
+		} break;
+		case MATH_WRAP: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			int64_t value = *p_args[0];
+			int64_t min = *p_args[1];
+			int64_t max = *p_args[2];
+			// Differences wrap instead of overflowing; a range of -1 leaves
+			// every remainder 0.
+			int64_t range = (int64_t)((uint64_t)max - (uint64_t)min);
+			if (range == 0 || range == -1) {
+				r_ret = min;
+				break;
+			}
+			int64_t r = (int64_t)((uint64_t)value - (uint64_t)min) % range;
+			if (r != 0 && ((r < 0) != (range < 0))) {
+				r = (int64_t)((uint64_t)r + (uint64_t)range);
+			}
+			r_ret = (int64_t)((uint64_t)min + (uint64_t)r);
+		} break;
+		case MATH_WRAPF: {
+			VALIDATE_ARG_NUM(0);
+			VALIDATE_ARG_NUM(1);
+			VALIDATE_ARG_NUM(2);
+			double value = *p_args[0];
+			double min = *p_args[1];
+			double max = *p_args[2];
+			double range = max - min;
+			if (::fabsf((float)range) < 0.00001f) {
+				r_ret = min;
+			} else {
+				r_ret = value - range * ::floor((value - min) / range);
+			}
+		} break;
+		case LOGIC_MAX:
+		case LOGIC_MIN: {
+			bool want_max = p_func == LOGIC_MAX;
+			if (p_args[0]->get_type() == Variant::INT && p_args[1]->get_type() == Variant::INT) {
+				int64_t a = *p_args[0];
+				int64_t b = *p_args[1];
+				r_ret = want_max ? (a > b ? a : b) : (a < b ? a : b);
+			} else {
+				VALIDATE_ARG_NUM(0);
+				VALIDATE_ARG_NUM(1);
+				float a = *p_args[0];
+				float b = *p_args[1];
+				r_ret = (double)(want_max ? (a > b ? a : b) : (a < b ? a : b));
+			}
+		} break;
+		case LOGIC_CLAMP: {
+			if (p_args[0]->get_type() == Variant::INT && p_args[1]->get_type() == Variant::INT && p_args[2]->get_type() == Variant::INT) {
+				int64_t v = *p_args[0];
+				int64_t lo = *p_args[1];
+				int64_t hi = *p_args[2];
+				r_ret = v < lo ? lo : (v > hi ? hi : v);
+			} else {
+				VALIDATE_ARG_NUM(0);
+				VALIDATE_ARG_NUM(1);
+				VALIDATE_ARG_NUM(2);
+				float v = *p_args[0];
+				float lo = *p_args[1];
+				float hi = *p_args[2];
+				r_ret = (double)(v < lo ? lo : (hi < v ? hi : v));
+			}
+		} break;
+		case LOGIC_NEAREST_PO2: {
+			VALIDATE_ARG_NUM(0);
+			uint32_t n = (uint32_t)(uint64_t)(int64_t)*p_args[0];
+			if (n == 0) {
+				r_ret = (int64_t)0;
+				break;
+			}
+			n--;
+			n |= n >> 1;
+			n |= n >> 2;
+			n |= n >> 4;
+			n |= n >> 8;
+			n |= n >> 16;
+			n++;
+			r_ret = (int64_t)n;
+		} break;
+		case OBJ_WEAKREF: {
+			if (p_args[0]->get_type() != Variant::OBJECT) {
+				fail_call(r_error, 0, Variant::OBJECT);
+				return;
+			}
+			if (p_args[0]->is_ref()) {
+				REF target = *p_args[0];
+				if (target.is_null()) {
+					r_ret = Variant();
+					return;
+				}
+				Ref<WeakRef> weak;
+				weak.instance();
+				weak->set_ref(target);
+				r_ret = weak;
+			} else {
+				Object *target = *p_args[0];
+				if (!target) {
+					r_ret = Variant();
+					return;
+				}
+				Ref<WeakRef> weak;
+				weak.instance();
+				weak->set_obj(target);
+				r_ret = weak;
+			}
+		} break;
+		case FUNC_FUNCREF: {
+			if (p_args[0]->get_type() != Variant::OBJECT) {
+				fail_call(r_error, 0, Variant::OBJECT);
+				return;
+			}
+			if (p_args[1]->get_type() != Variant::STRING && p_args[1]->get_type() != Variant::NODE_PATH) {
+				fail_call(r_error, 1, Variant::STRING);
+				return;
+			}
+			Ref<FuncRef> func;
+			func.instance();
+			func->set_instance(*p_args[0]);
+			func->set_function(StringName(String(*p_args[1])));
+			r_ret = func;
+		} break;
+		case TYPE_CONVERT: {
+			VALIDATE_ARG_NUM(1);
+			int type = *p_args[1];
+			if (type < 0 || type >= Variant::VARIANT_MAX) {
+				r_error_str = "Invalid type argument to convert(), use TYPE_* constants.";
+				fail_call(r_error, 0, Variant::INT);
+				return;
+			}
+			r_ret = Variant::construct(Variant::Type(type), p_args, 1, r_error, true);
+		} break;
+		case TYPE_OF: {
+			r_ret = (int64_t)p_args[0]->get_type();
+		} break;
+		case TYPE_EXISTS: {
+			r_ret = ClassDB::class_exists(StringName(*p_args[0]));
+		} break;
+		case TEXT_CHAR: {
+			CharType c = (int)*p_args[0];
+			String text;
+			if (c != 0) {
+				text += c;
+			}
+			r_ret = text;
+		} break;
+		case TEXT_ORD: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				fail_call(r_error, 0, Variant::STRING);
+				return;
+			}
+			String text = *p_args[0];
+			if (text.length() != 1) {
+				r_error_str = "Expected a string of length 1 (a character).";
+				fail_call(r_error, 0, Variant::STRING);
+				return;
+			}
+			r_ret = (int64_t)text[0];
+		} break;
+		case TEXT_STR: {
+			r_ret = String(*p_args[0]);
+		} break;
+		case TEXT_PRINT: {
+			print_text_line(String(*p_args[0]));
+		} break;
+		case TEXT_PRINTERR: {
+			print_error_text(String(*p_args[0]));
+		} break;
+		case TEXT_PRINTRAW: {
+			OS::get_singleton()->print("%s", String(*p_args[0]).encode_utf8().char_ptr());
+		} break;
+		case VAR_TO_STR: {
+			String text;
+			variant_text_write_to_string(*p_args[0], text);
+			r_ret = text;
+		} break;
+		case STR_TO_VAR: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				fail_call(r_error, 0, Variant::STRING);
+				return;
+			}
+			VariantParser::StreamString stream;
+			stream.text = *p_args[0];
+			String parse_error;
+			int line = 1;
+			Variant value;
+			Error err = VariantParser::parse_stream(&stream, value, parse_error, line);
+			if (err != OK) {
+				r_ret = "Parse error at line " + String::from_int(line) + ": " + parse_error;
+				fail_call(r_error, 0, Variant::STRING);
+				return;
+			}
+			r_ret = value;
+		} break;
+		case VAR_TO_BYTES: {
+			bool full_objects = p_args[1]->booleanize();
+			int len = 0;
+			Error err = encode_variant(*p_args[0], nullptr, len, full_objects);
+			if (err != OK || len < 0) {
+				r_error_str = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				fail_call(r_error, 0, Variant::NIL);
+				return;
+			}
+			PoolVector<uint8_t> bytes;
+			if (bytes.resize(len) != OK) {
+				fail_call(r_error, 0, Variant::NIL);
+				return;
+			}
+			{
+				PoolVector<uint8_t>::Write w = bytes.write();
+				err = encode_variant(*p_args[0], w.ptr(), len, full_objects);
+			}
+			if (err != OK) {
+				r_error_str = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				fail_call(r_error, 0, Variant::NIL);
+				return;
+			}
+			r_ret = bytes;
+		} break;
+		case BYTES_TO_VAR: {
+			if (p_args[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				fail_call(r_error, 0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			bool allow_objects = p_args[1]->booleanize();
+			PoolVector<uint8_t> bytes = *p_args[0];
+			Variant value;
+			Error err;
+			{
+				PoolVector<uint8_t>::Read r = bytes.read();
+				err = decode_variant(value, r.ptr(), bytes.size(), nullptr, allow_objects);
+			}
+			if (err != OK) {
+				r_error_str = "Not enough bytes for decoding bytes, or invalid format.";
+				fail_call(r_error, 0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			r_ret = value;
+		} break;
+		case COLORN: {
+			VALIDATE_ARG_NUM(1);
+			Color c = Color::named(String(*p_args[0]));
+			c.a = (float)*p_args[1];
+			r_ret = String(c);
+		} break;
+		case FUNC_MAX: {
+			fail_call(r_error, 0, Variant::NIL);
+		} break;
+	}
+}
+
+#undef VALIDATE_ARG_NUM
+
+bool Expression::_evaluate_arguments(const Array &p_inputs, Object *p_base, const Vector<ENode *> &p_nodes, Vector<Variant> &r_values, Vector<const Variant *> &r_pointers, String &r_error_str, int p_depth) {
+	int count = p_nodes.size();
+	r_values.resize(count);
+	r_pointers.resize(count);
+	for (int i = 0; i < count; i++) {
+		Variant value;
+		if (evaluate_node(p_inputs, p_base, p_nodes[i], value, r_error_str, p_depth)) {
+			return true;
+		}
+		r_values.write[i] = value;
+	}
+	// Pointers are taken once the values no longer move.
+	for (int i = 0; i < count; i++) {
+		r_pointers.write[i] = &r_values[i];
+	}
+	return false;
+}
+
+bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_node, Variant &r_ret, String &r_error_str, int p_depth) {
+	if (p_depth >= MAX_EVAL_DEPTH) {
+		r_error_str = vformat("Expression nested too deeply to evaluate (more than %d levels).", MAX_EVAL_DEPTH);
+		return true;
+	}
+	int depth = p_depth + 1;
+
+	switch (p_node->type) {
+		case ENode::TYPE_INPUT: {
+			const InputNode *in = static_cast<const InputNode *>(p_node);
+			if (in->index < 0 || in->index >= p_inputs.size()) {
+				r_error_str = vformat("Invalid input %d (not passed) in expression", in->index);
+				return true;
+			}
+			r_ret = p_inputs[in->index];
+		} break;
+		case ENode::TYPE_CONSTANT: {
+			r_ret = static_cast<const ConstantNode *>(p_node)->value;
+		} break;
+		case ENode::TYPE_SELF: {
+			if (!p_base) {
+				r_error_str = "self can't be used because instance is null (not passed)";
+				return true;
+			}
+			r_ret = p_base;
+		} break;
+		case ENode::TYPE_OPERATOR: {
+			const OperatorNode *op = static_cast<const OperatorNode *>(p_node);
+			Variant a;
+			if (evaluate_node(p_inputs, p_base, op->operands[0], a, r_error_str, depth)) {
+				return true;
+			}
+			Variant b;
+			if (op->operands[1] && evaluate_node(p_inputs, p_base, op->operands[1], b, r_error_str, depth)) {
+				return true;
+			}
+			bool valid = true;
+			Variant::evaluate(op->op, a, b, r_ret, valid);
+			if (!valid) {
+				r_error_str = vformat("Invalid operands to operator %s, %s and %s.", Variant::get_operator_name(op->op), Variant::get_type_name(a.get_type()), Variant::get_type_name(b.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_INDEX: {
+			const IndexNode *index = static_cast<const IndexNode *>(p_node);
+			Variant base;
+			if (evaluate_node(p_inputs, p_base, index->base, base, r_error_str, depth)) {
+				return true;
+			}
+			Variant idx;
+			if (evaluate_node(p_inputs, p_base, index->index, idx, r_error_str, depth)) {
+				return true;
+			}
+			bool valid = false;
+			r_ret = base.get(idx, &valid);
+			if (!valid) {
+				r_error_str = vformat("Invalid index of type %s for base type %s", Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_NAMED_INDEX: {
+			const NamedIndexNode *index = static_cast<const NamedIndexNode *>(p_node);
+			Variant base;
+			if (evaluate_node(p_inputs, p_base, index->base, base, r_error_str, depth)) {
+				return true;
+			}
+			bool valid = false;
+			r_ret = base.get_named(index->name, &valid);
+			if (!valid) {
+				r_error_str = vformat("Invalid named index '%s' for base type %s", String(index->name), Variant::get_type_name(base.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_ARRAY: {
+			const ArrayNode *array_node = static_cast<const ArrayNode *>(p_node);
+			Array array;
+			array.resize(array_node->elements.size());
+			for (int i = 0; i < array_node->elements.size(); i++) {
+				Variant value;
+				if (evaluate_node(p_inputs, p_base, array_node->elements[i], value, r_error_str, depth)) {
+					return true;
+				}
+				array[i] = value;
+			}
+			r_ret = array;
+		} break;
+		case ENode::TYPE_DICTIONARY: {
+			const DictionaryNode *dict_node = static_cast<const DictionaryNode *>(p_node);
+			Dictionary dict;
+			for (int i = 0; i + 1 < dict_node->entries.size(); i += 2) {
+				Variant key;
+				if (evaluate_node(p_inputs, p_base, dict_node->entries[i], key, r_error_str, depth)) {
+					return true;
+				}
+				Variant value;
+				if (evaluate_node(p_inputs, p_base, dict_node->entries[i + 1], value, r_error_str, depth)) {
+					return true;
+				}
+				dict[key] = value;
+			}
+			r_ret = dict;
+		} break;
+		case ENode::TYPE_CONSTRUCTOR: {
+			const ConstructorNode *constructor = static_cast<const ConstructorNode *>(p_node);
+			Vector<Variant> values;
+			Vector<const Variant *> pointers;
+			if (_evaluate_arguments(p_inputs, p_base, constructor->arguments, values, pointers, r_error_str, depth)) {
+				return true;
+			}
+			Variant::CallError ce;
+			r_ret = Variant::construct(constructor->data_type, pointers.ptrw(), pointers.size(), ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = vformat("Invalid arguments to construct '%s'", Variant::get_type_name(constructor->data_type));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_BUILTIN_FUNC: {
+			const BuiltinFuncNode *builtin = static_cast<const BuiltinFuncNode *>(p_node);
+			Vector<Variant> values;
+			Vector<const Variant *> pointers;
+			if (_evaluate_arguments(p_inputs, p_base, builtin->arguments, values, pointers, r_error_str, depth)) {
+				return true;
+			}
+			// The parser checks the count; a hand-built node is refused here.
+			if (builtin->func < 0 || builtin->func >= FUNC_MAX || pointers.size() != builtin_argument_count(builtin->func)) {
+				r_error_str = "Builtin Call Failed. ";
+				return true;
+			}
+			Variant::CallError ce;
+			exec_builtin(builtin->func, pointers.ptrw(), r_ret, ce, r_error_str);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = "Builtin Call Failed. " + r_error_str;
+				return true;
+			}
+		} break;
+		case ENode::TYPE_CALL: {
+			const CallNode *call = static_cast<const CallNode *>(p_node);
+			Variant base;
+			if (evaluate_node(p_inputs, p_base, call->base, base, r_error_str, depth)) {
+				return true;
+			}
+			Vector<Variant> values;
+			Vector<const Variant *> pointers;
+			if (_evaluate_arguments(p_inputs, p_base, call->arguments, values, pointers, r_error_str, depth)) {
+				return true;
+			}
+			Variant::CallError ce;
+			r_ret = base.call(call->method, pointers.ptrw(), pointers.size(), ce);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = vformat("On call to '%s':", String(call->method));
+				return true;
+			}
+		} break;
+	}
+	return false;
+}
+
+Variant Expression::execute(const Array &p_inputs, Object *p_base, bool p_show_error) {
+	ERR_FAIL_COND_V(error_set, Variant());
+
+	execution_failed = false;
+	Variant output;
+	String error_str;
+	if (evaluate_node(p_inputs, p_base, root, output, error_str)) {
+		execution_failed = true;
+		error_text = error_str;
+		ERR_FAIL_COND_V(p_show_error, Variant());
+		return output;
+	}
+	return output;
+}
+
+void Expression::register_bindings() {
+	ClassDB::bind_native_method("parse", &Expression::parse, PoolStringArray());
+	ClassDB::bind_native_method("execute", &Expression::execute, Array(), Variant((Object *)nullptr), true);
+	ClassDB::bind_native_method("has_execute_failed", &Expression::has_execute_failed);
+	ClassDB::bind_native_method("get_error_text", &Expression::get_error_text);
 }

@@ -3,6 +3,7 @@
 // One-line expressions turned into a tree of nodes: a tokenizer and a
 // recursive-descent parser that reduces operators by priority.
 
+#include "core/array.h"
 #include "core/reference.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
@@ -88,6 +89,9 @@ public:
 
 	// Deepest nesting of brackets and prefix operators a parse accepts.
 	enum { MAX_PARSE_DEPTH = 256 };
+	// Deepest node chain an evaluation follows; long operator or member
+	// chains build trees deeper than the parse nesting.
+	enum { MAX_EVAL_DEPTH = 1024 };
 
 	static int builtin_argument_count(int p_func);
 	static String get_func_name(int p_func);
@@ -242,6 +246,13 @@ public:
 	};
 
 	Error parse(const String &p_expression, const Vector<String> &p_input_names = Vector<String>());
+	Variant execute(const Array &p_inputs = Array(), Object *p_base = nullptr, bool p_show_error = true);
+	bool has_execute_failed() const { return execution_failed; }
+	String get_error_text() const { return error_text; }
+
+	// Runs one built-in function on its arguments; a message of its own, if
+	// any, goes to r_error_str.
+	static void exec_builtin(BuiltinFunc p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str);
 
 	Expression() {}
 	~Expression() override;
@@ -259,7 +270,11 @@ protected:
 	// Current nesting of _parse_expression and prefix operators.
 	int parse_depth = 0;
 
+	static void register_bindings();
+
 	void record_error(const String &p_error);
+	// True on failure, with the first message in r_error_str.
+	bool evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_node, Variant &r_ret, String &r_error_str, int p_depth = 0);
 	Error _get_token(Token &r_token);
 	ENode *_parse_expression();
 
@@ -267,6 +282,7 @@ private:
 	CharType _take_char();
 	CharType _peek_char() const;
 	bool _parse_arguments(Vector<ENode *> &r_arguments);
+	bool _evaluate_arguments(const Array &p_inputs, Object *p_base, const Vector<ENode *> &p_nodes, Vector<Variant> &r_values, Vector<const Variant *> &r_pointers, String &r_error_str, int p_depth);
 	void _free_nodes();
 
 	template <class T>
