@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,9 +198,11 @@ TEST(PHashTranslationTest, PropertiesAndGenerate) {
 			load_from = &e->get();
 		}
 	}
-	ASSERT_GE(names.size(), 4u);
-	std::vector<std::string> tail(names.end() - 4, names.end());
-	EXPECT_EQ(tail, (std::vector<std::string>{ "hash_table", "bucket_table", "strings", "load_from" }));
+	// The four come in this order after the base classes' entries.
+	auto first = std::find(names.begin(), names.end(), "hash_table");
+	ASSERT_GE(std::distance(first, names.end()), 4);
+	EXPECT_EQ(std::vector<std::string>(first, first + 4), (std::vector<std::string>{ "hash_table", "bucket_table", "strings", "load_from" }));
+	EXPECT_NE(std::find(names.begin(), first, "locale"), first);
 	ASSERT_NE(load_from, nullptr);
 	EXPECT_EQ(load_from->usage, uint32_t(PROPERTY_USAGE_EDITOR));
 	EXPECT_EQ(load_from->hint_string, "Translation");
