@@ -68,6 +68,10 @@ private:
 	static Object *creator() {
 		return memnew(T);
 	}
+	template <class T>
+	static Object *custom_creator() {
+		return T::create();
+	}
 	static void _set_class_creation(const StringName &p_class, const void *p_marker, Object *(*p_creation)());
 	// The parent name of a registered class; the caller holds the lock.
 	static StringName _get_parent_class(const StringName &p_class);
@@ -83,6 +87,15 @@ public:
 		global_mutex_lock();
 		T::init_class_once();
 		_set_class_creation(T::get_class_static(), T::get_class_marker_static(), &creator<T>);
+		global_mutex_unlock();
+	}
+	// As register_class, creating through the class's static create(), which
+	// may give null (an interface whose implementation is not installed).
+	template <class T>
+	static void register_custom_instance_class() {
+		global_mutex_lock();
+		T::init_class_once();
+		_set_class_creation(T::get_class_static(), T::get_class_marker_static(), &custom_creator<T>);
 		global_mutex_unlock();
 	}
 	// As register_class, for a class that cannot be created by name.

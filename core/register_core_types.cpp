@@ -3,6 +3,7 @@
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/crypto/crypto.h"
 #include "core/crypto/hashing_context.h"
 #include "core/engine.h"
 #include "core/func_ref.h"
@@ -10,8 +11,17 @@
 #include "core/input_map.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "core/io/packet_peer.h"
+#include "core/io/packet_peer_dtls.h"
+#include "core/io/packet_peer_udp.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stream_peer.h"
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
+#include "core/io/udp_server.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
 #include "core/math/random_number_generator.h"
@@ -75,6 +85,22 @@ void register_core_classes() {
 	ClassDB::register_class<JSONParseResult>();
 	register_input_event_classes();
 	ClassDB::register_virtual_class<IP>();
+	ClassDB::register_virtual_class<StreamPeer>();
+	ClassDB::register_class<StreamPeerBuffer>();
+	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
+	ClassDB::register_virtual_class<NetworkedMultiplayerPeer>();
+	ClassDB::register_class<PacketPeerUDP>();
+	ClassDB::register_class<UDPServer>();
+	ClassDB::register_class<StreamPeerTCP>();
+	ClassDB::register_class<TCP_Server>();
+	// Interfaces created through the hooks of the TLS module.
+	ClassDB::register_custom_instance_class<StreamPeerSSL>();
+	ClassDB::register_custom_instance_class<PacketPeerDTLS>();
+	ClassDB::register_custom_instance_class<DTLSServer>();
+	ClassDB::register_custom_instance_class<CryptoKey>();
+	ClassDB::register_custom_instance_class<X509Certificate>();
+	ClassDB::register_custom_instance_class<Crypto>();
 
 	// The resolver singleton of the platform, with its worker thread.
 	ip = IP::create();

@@ -8,6 +8,7 @@
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
 #include "core/os/file_access.h"
+#include "core/os/keyboard.h"
 #include "core/resource.h"
 
 CharType VariantParser::StreamFile::get_char() {
@@ -1048,8 +1049,7 @@ Error VariantParser::_read_input_event(Variant &r_value, Stream *p_stream, int &
 		get_token(p_stream, token, line, r_err_str);
 		int64_t scancode = 0;
 		if (token.kind == TOKEN_IDENTIFIER) {
-			// Key names resolve once the key name table is registered.
-			scancode = 0;
+			scancode = find_scancode_from_string(token.value);
 		} else if (token.kind == TOKEN_NUMBER) {
 			scancode = token.value;
 		} else {
