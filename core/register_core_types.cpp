@@ -9,6 +9,7 @@
 #include "core/func_ref.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/io/http_client.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
@@ -94,6 +95,7 @@ void register_core_classes() {
 	ClassDB::register_class<UDPServer>();
 	ClassDB::register_class<StreamPeerTCP>();
 	ClassDB::register_class<TCP_Server>();
+	ClassDB::register_class<HTTPClient>();
 	// Interfaces created through the hooks of the TLS module.
 	ClassDB::register_custom_instance_class<StreamPeerSSL>();
 	ClassDB::register_custom_instance_class<PacketPeerDTLS>();

@@ -156,7 +156,7 @@ void IP::get_local_addresses(List<IP_Address> *r_addresses) const {
 	Map<String, LocalInterface> interfaces;
 	get_local_interfaces(&interfaces);
 	for (const Map<String, LocalInterface>::Element *e = interfaces.front(); e; e = e->next()) {
-		for (const List<IP_Address>::Element *a = e->value().ip_addresses.front(); a; a = a->next()) {
+		for (const List<IP_Address>::Element *a = e->value().addresses.front(); a; a = a->next()) {
 			r_addresses->push_front(a->get());
 		}
 	}
@@ -180,10 +180,10 @@ Array IP::_get_local_interfaces() const {
 		const LocalInterface &c = e->value();
 		Dictionary entry;
 		entry["name"] = c.name;
-		entry["friendly"] = c.name_friendly;
+		entry["friendly"] = c.friendly_name;
 		entry["index"] = c.index;
 		Array addresses;
-		for (const List<IP_Address>::Element *a = c.ip_addresses.front(); a; a = a->next()) {
+		for (const List<IP_Address>::Element *a = c.addresses.front(); a; a = a->next()) {
 			addresses.push_front(String(a->get()));
 		}
 		entry["addresses"] = addresses;

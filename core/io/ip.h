@@ -46,9 +46,9 @@ public:
 
 	struct LocalInterface {
 		String name;
-		String name_friendly;
+		String friendly_name;
 		String index;
-		List<IP_Address> ip_addresses;
+		List<IP_Address> addresses;
 	};
 
 private:

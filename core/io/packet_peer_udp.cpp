@@ -30,8 +30,8 @@ static IP::Type family_of(const IP_Address &p_ip) {
 }
 
 void PacketPeerUDP::_clear_queue() {
-	rb.clear();
-	rb.resize(16);
+	receive_ring.clear();
+	receive_ring.resize(16);
 	queue_count = 0;
 }
 
@@ -84,15 +84,15 @@ Error PacketPeerUDP::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 		return ERR_UNAVAILABLE;
 	}
 	uint8_t ipv6[16];
-	rb.read(ipv6, 16);
+	receive_ring.read(ipv6, 16);
 	packet_ip.set_ipv6(ipv6);
 	int32_t port = 0;
 	int32_t size = 0;
-	rb.read(reinterpret_cast<uint8_t *>(&port), 4);
-	rb.read(reinterpret_cast<uint8_t *>(&size), 4);
+	receive_ring.read(reinterpret_cast<uint8_t *>(&port), 4);
+	receive_ring.read(reinterpret_cast<uint8_t *>(&size), 4);
 	// Records are written whole and bounded by the receive size.
 	size = CLAMP(size, 0, int32_t(PACKET_BUFFER_SIZE));
-	rb.read(packet_buffer, size);
+	receive_ring.read(packet_buffer, size);
 	packet_port = port;
 	--queue_count;
 	*r_buffer = packet_buffer;
@@ -166,7 +166,7 @@ Error PacketPeerUDP::listen(int p_port, const IP_Address &p_bind_address, int p_
 			break;
 		}
 	}
-	rb.resize(MIN(power, int(RingBuffer<uint8_t>::MAX_POWER)));
+	receive_ring.resize(MIN(power, int(RingBuffer<uint8_t>::MAX_POWER)));
 	return OK;
 }
 
@@ -208,7 +208,7 @@ Error PacketPeerUDP::connect_to_host(const IP_Address &p_host, int p_port) {
 	peer_addr = p_host;
 	peer_port = p_port;
 	// Packets of others queued before the connection are dropped.
-	rb.clear();
+	receive_ring.clear();
 	queue_count = 0;
 	return OK;
 }
@@ -245,30 +245,30 @@ Error PacketPeerUDP::_poll() {
 		uint16_t port = 0;
 		Error err;
 		if (connected) {
-			err = _sock->recv(recv_buffer, sizeof(recv_buffer), read);
+			err = _sock->recv(receive_buffer, sizeof(receive_buffer), read);
 			ip = peer_addr;
 			port = uint16_t(peer_port);
 		} else {
-			err = _sock->recvfrom(recv_buffer, sizeof(recv_buffer), read, ip, port);
+			err = _sock->recvfrom(receive_buffer, sizeof(receive_buffer), read, ip, port);
 		}
 		if (err != OK) {
 			return err == ERR_BUSY ? OK : FAILED;
 		}
 		// A datagram that does not fit is dropped.
-		store_packet(ip, port, recv_buffer, read);
+		store_packet(ip, port, receive_buffer, read);
 	}
 }
 
 Error PacketPeerUDP::store_packet(IP_Address p_ip, uint32_t p_port, uint8_t *p_buf, int p_buf_size) {
-	if (p_buf_size < 0 || rb.space_left() < RECORD_HEADER + p_buf_size) {
+	if (p_buf_size < 0 || receive_ring.space_left() < RECORD_HEADER + p_buf_size) {
 		return ERR_OUT_OF_MEMORY;
 	}
 	const int32_t port = int32_t(p_port);
 	const int32_t size = p_buf_size;
-	rb.write(p_ip.get_ipv6(), 16);
-	rb.write(reinterpret_cast<const uint8_t *>(&port), 4);
-	rb.write(reinterpret_cast<const uint8_t *>(&size), 4);
-	rb.write(p_buf, p_buf_size);
+	receive_ring.write(p_ip.get_ipv6(), 16);
+	receive_ring.write(reinterpret_cast<const uint8_t *>(&port), 4);
+	receive_ring.write(reinterpret_cast<const uint8_t *>(&size), 4);
+	receive_ring.write(p_buf, p_buf_size);
 	++queue_count;
 	return OK;
 }
@@ -313,7 +313,7 @@ void PacketPeerUDP::register_bindings() {
 }
 
 PacketPeerUDP::PacketPeerUDP() {
-	rb.resize(16);
+	receive_ring.resize(16);
 	_sock = Ref<NetSocket>(NetSocket::create());
 }
 

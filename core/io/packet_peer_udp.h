@@ -23,8 +23,8 @@ protected:
 		PACKET_BUFFER_SIZE = 65536,
 	};
 
-	RingBuffer<uint8_t> rb;
-	uint8_t recv_buffer[PACKET_BUFFER_SIZE];
+	RingBuffer<uint8_t> receive_ring;
+	uint8_t receive_buffer[PACKET_BUFFER_SIZE];
 	uint8_t packet_buffer[PACKET_BUFFER_SIZE];
 	IP_Address packet_ip;
 	int packet_port = 0;

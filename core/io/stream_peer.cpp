@@ -350,14 +350,14 @@ Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
 	if (p_bytes <= 0) {
 		return OK;
 	}
-	ERR_FAIL_COND_V(pointer > INT32_MAX - p_bytes, ERR_OUT_OF_MEMORY);
-	if (pointer + p_bytes > data.size()) {
-		data.resize(pointer + p_bytes);
-		ERR_FAIL_COND_V(data.size() != pointer + p_bytes, ERR_OUT_OF_MEMORY);
+	ERR_FAIL_COND_V(position > INT32_MAX - p_bytes, ERR_OUT_OF_MEMORY);
+	if (position + p_bytes > data.size()) {
+		data.resize(position + p_bytes);
+		ERR_FAIL_COND_V(data.size() != position + p_bytes, ERR_OUT_OF_MEMORY);
 	}
 	PoolVector<uint8_t>::Write w = data.write();
-	memcpy(&w[pointer], p_data, p_bytes);
-	pointer += p_bytes;
+	memcpy(&w[position], p_data, p_bytes);
+	position += p_bytes;
 	return OK;
 }
 
@@ -374,20 +374,20 @@ Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
 
 Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	// A negative count or a position past the end delivers nothing.
-	const int64_t left = int64_t(data.size()) - pointer;
+	const int64_t left = int64_t(data.size()) - position;
 	if (p_bytes <= 0 || left <= 0) {
 		r_received = 0;
 		return OK;
 	}
 	r_received = p_bytes > left ? int(left) : p_bytes;
 	PoolVector<uint8_t>::Read r = data.read();
-	memcpy(p_buffer, r.ptr() + pointer, r_received);
-	pointer += r_received;
+	memcpy(p_buffer, r.ptr() + position, r_received);
+	position += r_received;
 	return OK;
 }
 
 int StreamPeerBuffer::get_available_bytes() const {
-	return data.size() - pointer;
+	return data.size() - position;
 }
 
 void StreamPeerBuffer::seek(int p_pos) {
@@ -399,7 +399,7 @@ void StreamPeerBuffer::seek(int p_pos) {
 		report_error("seek", STREAM_PEER_FILE, __LINE__, "Condition \"p_pos > data.size()\" is true.");
 		return;
 	}
-	pointer = p_pos;
+	position = p_pos;
 }
 
 void StreamPeerBuffer::resize(int p_size) {
@@ -408,12 +408,12 @@ void StreamPeerBuffer::resize(int p_size) {
 
 void StreamPeerBuffer::set_data_array(const PoolVector<uint8_t> &p_data) {
 	data = p_data;
-	pointer = 0;
+	position = 0;
 }
 
 void StreamPeerBuffer::clear() {
 	data.resize(0);
-	pointer = 0;
+	position = 0;
 }
 
 Ref<StreamPeerBuffer> StreamPeerBuffer::duplicate() const {

@@ -80,7 +80,7 @@ class StreamPeerBuffer : public StreamPeer {
 	OVCLASS(StreamPeerBuffer, StreamPeer);
 
 	PoolVector<uint8_t> data;
-	int pointer = 0;
+	int position = 0;
 
 protected:
 	static void register_bindings();
@@ -94,7 +94,7 @@ public:
 
 	void seek(int p_pos);
 	int get_size() const { return data.size(); }
-	int get_position() const { return pointer; }
+	int get_position() const { return position; }
 	void resize(int p_size);
 
 	void set_data_array(const PoolVector<uint8_t> &p_data);

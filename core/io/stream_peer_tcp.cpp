@@ -13,7 +13,7 @@ static const char *const TCP_FILE = "core/io/stream_peer_tcp.cpp";
 	}
 
 // The instant, in milliseconds, at which a connection started now times out.
-static uint64_t connect_deadline() {
+static uint64_t deadline_from_now() {
 	uint64_t seconds = 30;
 	if (ProjectSettings::get_singleton() && ProjectSettings::get_singleton()->has_setting("network/limits/tcp/connect_timeout_seconds")) {
 		seconds = uint64_t(int64_t(ProjectSettings::get_singleton()->get_setting("network/limits/tcp/connect_timeout_seconds")));
@@ -23,12 +23,12 @@ static uint64_t connect_deadline() {
 
 Error StreamPeerTCP::_poll_connection() {
 	TCP_FAIL_V("_poll_connection", status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED, "status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open()");
-	const Error err = _sock->connect_to_host(peer_host, peer_port);
+	const Error err = _sock->connect_to_host(connected_host, connected_port);
 	if (err == OK) {
 		status = STATUS_CONNECTED;
 		return OK;
 	}
-	if (err == ERR_BUSY && OS::get_singleton()->get_ticks_msec() <= timeout) {
+	if (err == ERR_BUSY && OS::get_singleton()->get_ticks_msec() <= connect_deadline) {
 		// Still connecting.
 		return OK;
 	}
@@ -40,10 +40,10 @@ Error StreamPeerTCP::_poll_connection() {
 void StreamPeerTCP::accept_socket(Ref<NetSocket> p_sock, IP_Address p_host, uint16_t p_port) {
 	_sock = p_sock;
 	_sock->set_blocking_enabled(false);
-	timeout = connect_deadline();
+	connect_deadline = deadline_from_now();
 	status = STATUS_CONNECTING;
-	peer_host = p_host;
-	peer_port = p_port;
+	connected_host = p_host;
+	connected_port = p_port;
 }
 
 Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) {
@@ -55,7 +55,7 @@ Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) 
 	Error err = _sock->open(NetSocket::TYPE_TCP, ip_type);
 	TCP_FAIL_V("connect_to_host", err != OK, FAILED, "err != OK");
 	_sock->set_blocking_enabled(false);
-	timeout = connect_deadline();
+	connect_deadline = deadline_from_now();
 
 	err = _sock->connect_to_host(p_host, p_port);
 	if (err == OK) {
@@ -67,8 +67,8 @@ Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) 
 		disconnect_from_host();
 		return FAILED;
 	}
-	peer_host = p_host;
-	peer_port = p_port;
+	connected_host = p_host;
+	connected_port = p_port;
 	return OK;
 }
 
@@ -199,10 +199,10 @@ void StreamPeerTCP::disconnect_from_host() {
 	if (_sock.is_valid() && _sock->is_open()) {
 		_sock->close();
 	}
-	timeout = 0;
+	connect_deadline = 0;
 	status = STATUS_NONE;
-	peer_host = IP_Address();
-	peer_port = 0;
+	connected_host = IP_Address();
+	connected_port = 0;
 }
 
 Error StreamPeerTCP::put_data(const uint8_t *p_data, int p_bytes) {

@@ -27,10 +27,10 @@ public:
 
 protected:
 	Ref<NetSocket> _sock;
-	uint64_t timeout = 0;
+	uint64_t connect_deadline = 0;
 	Status status = STATUS_NONE;
-	IP_Address peer_host;
-	uint16_t peer_port = 0;
+	IP_Address connected_host;
+	uint16_t connected_port = 0;
 
 	Error _connect(const String &p_address, int p_port);
 	Error _poll_connection();
@@ -44,8 +44,8 @@ public:
 
 	Error connect_to_host(const IP_Address &p_host, uint16_t p_port);
 	bool is_connected_to_host() const;
-	IP_Address get_connected_host() const { return peer_host; }
-	uint16_t get_connected_port() const { return peer_port; }
+	IP_Address get_connected_host() const { return connected_host; }
+	uint16_t get_connected_port() const { return connected_port; }
 	void disconnect_from_host();
 
 	int get_available_bytes() const override;

@@ -31,7 +31,7 @@ Error UDPServer::poll() {
 		int read = 0;
 		IP_Address ip;
 		uint16_t port = 0;
-		const Error err = _sock->recvfrom(recv_buffer, sizeof(recv_buffer), read, ip, port);
+		const Error err = _sock->recvfrom(receive_buffer, sizeof(receive_buffer), read, ip, port);
 		if (err != OK) {
 			return err == ERR_BUSY ? OK : FAILED;
 		}
@@ -47,7 +47,7 @@ Error UDPServer::poll() {
 			}
 		}
 		if (known) {
-			known->store_packet(ip, port, recv_buffer, read);
+			known->store_packet(ip, port, receive_buffer, read);
 			continue;
 		}
 		if (pending.size() >= max_pending_connections) {
@@ -59,7 +59,7 @@ Error UDPServer::poll() {
 		p.ip = ip;
 		p.port = port;
 		p.peer->connect_shared_socket(_sock, ip, port, this);
-		p.peer->store_packet(ip, port, recv_buffer, read);
+		p.peer->store_packet(ip, port, receive_buffer, read);
 		pending.push_back(p);
 	}
 }

@@ -34,7 +34,7 @@ protected:
 		}
 	};
 
-	uint8_t recv_buffer[PACKET_BUFFER_SIZE];
+	uint8_t receive_buffer[PACKET_BUFFER_SIZE];
 	List<Peer> peers;
 	List<Peer> pending;
 	int max_pending_connections = 16;

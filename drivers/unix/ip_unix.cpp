@@ -71,11 +71,11 @@ void IP_Unix::get_local_interfaces(Map<String, LocalInterface> *r_interfaces) co
 		if (!e) {
 			LocalInterface info;
 			info.name = name;
-			info.name_friendly = name;
+			info.friendly_name = name;
 			info.index = String::from_uint(if_nametoindex(ifa->ifa_name));
 			e = r_interfaces->insert(name, info);
 		}
-		e->value().ip_addresses.push_front(address_from_sockaddr(ifa->ifa_addr));
+		e->value().addresses.push_front(address_from_sockaddr(ifa->ifa_addr));
 	}
 	freeifaddrs(ifaddr);
 }

@@ -412,7 +412,7 @@ Error NetSocketPosix::_change_multicast_group(IP_Address p_ip, String p_if_name,
 		if (type == IP::TYPE_IPV6) {
 			break;
 		}
-		for (List<IP_Address>::Element *a = c.ip_addresses.front(); a; a = a->next()) {
+		for (List<IP_Address>::Element *a = c.addresses.front(); a; a = a->next()) {
 			if (a->get().is_ipv4()) {
 				if_ip = a->get();
 				break;

@@ -6,6 +6,8 @@
 #include "core/math/basis.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "tests/test_utils.h"
@@ -544,4 +546,41 @@ TEST(VariantWriter, Resources) {
 	EXPECT_TRUE(write(local).begins_with("Object(Resource,"));
 	res->set_path("");
 	other->set_path("");
+}
+
+TEST(VariantParserValues, InputEvents) {
+	ClassDB::register_class<Resource>();
+	ClassDB::register_virtual_class<InputEvent>();
+	ClassDB::register_virtual_class<InputEventWithModifiers>();
+	ClassDB::register_class<InputEventKey>();
+	ClassDB::register_virtual_class<InputEventMouse>();
+	ClassDB::register_class<InputEventMouseButton>();
+	ClassDB::register_class<InputEventJoypadButton>();
+	ClassDB::register_class<InputEventJoypadMotion>();
+
+	for (const char *text : { "InputEvent( KEY, escape, CS )", "InputEvent( KEY, ESCAPE, sc )" }) {
+		SCOPED_TRACE(text);
+		Parsed p = parse(text);
+		ASSERT_EQ(p.err, OK) << utf8(p.error);
+		Ref<InputEventKey> key = p.value;
+		ASSERT_TRUE(key.is_valid());
+		EXPECT_EQ(key->get_scancode(), uint32_t(KEY_ESCAPE));
+		EXPECT_TRUE(key->get_control());
+		EXPECT_TRUE(key->get_shift());
+		EXPECT_FALSE(key->get_alt());
+	}
+	Ref<InputEventKey> numeric = parse("InputEvent( KEY, 65 )").value;
+	ASSERT_TRUE(numeric.is_valid());
+	EXPECT_EQ(numeric->get_scancode(), 65u);
+	Ref<InputEventKey> unknown = parse("InputEvent( KEY, nosuchkey )").value;
+	ASSERT_TRUE(unknown.is_valid());
+	EXPECT_EQ(unknown->get_scancode(), 0u);
+
+	Ref<InputEventMouseButton> mouse = parse("InputEvent( MBUTTON, 2 )").value;
+	ASSERT_TRUE(mouse.is_valid());
+	EXPECT_EQ(mouse->get_button_index(), 2);
+	Ref<InputEventJoypadMotion> axis = parse("InputEvent( JAXIS, 1, -1 )").value;
+	ASSERT_TRUE(axis.is_valid());
+	EXPECT_EQ(axis->get_axis(), 1);
+	EXPECT_EQ(axis->get_axis_value(), -1.0f);
 }

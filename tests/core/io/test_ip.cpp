@@ -31,16 +31,16 @@ public:
 	void get_local_interfaces(Map<String, LocalInterface> *r_interfaces) const override {
 		LocalInterface lo;
 		lo.name = "lo";
-		lo.name_friendly = "lo";
+		lo.friendly_name = "lo";
 		lo.index = "1";
-		lo.ip_addresses.push_back(IP_Address("127.0.0.1"));
-		lo.ip_addresses.push_back(IP_Address("::1"));
+		lo.addresses.push_back(IP_Address("127.0.0.1"));
+		lo.addresses.push_back(IP_Address("::1"));
 		r_interfaces->insert("lo", lo);
 		LocalInterface eth;
 		eth.name = "eth0";
-		eth.name_friendly = "eth0";
+		eth.friendly_name = "eth0";
 		eth.index = "2";
-		eth.ip_addresses.push_back(IP_Address("192.168.1.2"));
+		eth.addresses.push_back(IP_Address("192.168.1.2"));
 		r_interfaces->insert("eth0", eth);
 	}
 };

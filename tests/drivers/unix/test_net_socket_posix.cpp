@@ -224,10 +224,10 @@ TEST_F(NetSocketPosixTest, UnixResolverAndInterfaces) {
 	ip->get_local_interfaces(&interfaces);
 	Map<String, IP::LocalInterface>::Element *lo = interfaces.find("lo");
 	ASSERT_NE(lo, nullptr);
-	EXPECT_EQ(lo->value().name_friendly, "lo");
+	EXPECT_EQ(lo->value().friendly_name, "lo");
 	EXPECT_GT(lo->value().index.to_int(), 0);
 	bool has_loopback = false;
-	for (List<IP_Address>::Element *a = lo->value().ip_addresses.front(); a; a = a->next()) {
+	for (List<IP_Address>::Element *a = lo->value().addresses.front(); a; a = a->next()) {
 		has_loopback = has_loopback || String(a->get()) == "127.0.0.1";
 	}
 	EXPECT_TRUE(has_loopback);
