@@ -20,6 +20,7 @@
 #include "core/register_core_types.h"
 #include "core/rid.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 #include "core/version.h"
 #include "drivers/png/image_loader_png.h"
 #include "main/input_default.h"
@@ -50,6 +51,7 @@ const char *setup_execpath = "";
 
 bool start_success = false;
 bool show_help = false;
+TranslationServer *translation_server = nullptr;
 String locale;
 int frame_delay = 0;
 int fixed_fps = -1;
@@ -148,7 +150,10 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		delete_object(input_map);
 		input_map = nullptr;
 	}
-	// The translation server does not exist yet.
+	if (translation_server) {
+		delete_object(translation_server);
+		translation_server = nullptr;
+	}
 	if (globals) {
 		delete_object(globals);
 		globals = nullptr;
@@ -427,7 +432,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	define_hinted("network/limits/packet_peer_stream/max_buffer_po2", 16, PROPERTY_HINT_RANGE, "0,64,1,or_greater", true);
 	define_hinted("network/ssl/certificates", "", PROPERTY_HINT_FILE, "*.crt");
 
-	// The translation server does not exist yet.
+	translation_server = memnew(TranslationServer);
 	performance = memnew(Performance);
 	ClassDB::register_class<Performance>();
 	engine->add_singleton(Engine::Singleton("Performance", performance));
@@ -709,12 +714,21 @@ Error Main::setup2() {
 		input->set_emulate_mouse_from_touch(global_def("input_devices/pointing/emulate_mouse_from_touch", true));
 	}
 
-	global_def("locale/test", "");
-	global_def("locale/fallback", "en");
-	// The translation server that would take the locale and the
-	// translations does not exist yet.
-	// The resource loader cannot read the translation and path remaps from
-	// the settings yet.
+	if (translation_server) {
+		const String locale_test = String(global_def("locale/test", "")).strip_edges();
+		if (!locale_test.empty()) {
+			translation_server->set_locale(locale_test);
+		} else {
+			translation_server->set_locale(os->get_locale());
+		}
+		translation_server->set_fallback_locale(global_def("locale/fallback", "en"));
+		if (!locale.empty()) {
+			translation_server->set_locale(locale);
+		}
+		translation_server->load_translations();
+	}
+	ResourceLoader::load_translation_remap_table();
+	ResourceLoader::load_path_remaps();
 	// The scene classes do not exist yet.
 
 	register_javascript_api();
@@ -1016,8 +1030,12 @@ void Main::cleanup() {
 	// The server classes, the audio server and the camera server do not
 	// exist yet.
 	os->finalize();
-	// The physics servers, the pack index, the remote file system client
-	// and the translation server do not exist yet.
+	// The physics servers, the pack index and the remote file system client
+	// do not exist yet.
+	if (translation_server) {
+		delete_object(translation_server);
+		translation_server = nullptr;
+	}
 	if (performance) {
 		delete_object(performance);
 		performance = nullptr;
