@@ -7,6 +7,8 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/compression.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
 #include "core/io/image_loader.h"
 #include "core/io/logger.h"
 #include "core/io/resource_loader.h"
@@ -52,6 +54,7 @@ const char *setup_execpath = "";
 bool start_success = false;
 bool show_help = false;
 TranslationServer *translation_server = nullptr;
+PackIndex *pack_index = nullptr;
 String locale;
 int frame_delay = 0;
 int fixed_fps = -1;
@@ -162,8 +165,12 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		memdelete(engine);
 		engine = nullptr;
 	}
-	// The script debugger, the pack index and the remote file system client
-	// do not exist yet.
+	if (pack_index) {
+		memdelete(pack_index);
+		pack_index = nullptr;
+	}
+	// The script debugger and the remote file system client do not exist
+	// yet.
 	ImageLoader::cleanup();
 	unregister_core_driver_types();
 	unregister_core_types();
@@ -441,7 +448,12 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 
 	List<String> args = normalize_arguments(p_argc, p_argv);
 	CommandLine command_line;
-	// The pack index and the zip pack source do not exist yet.
+	// Packs mount through the index: its own pack reader, then zip archives.
+	pack_index = PackIndex::get_singleton();
+	if (!pack_index) {
+		pack_index = memnew(PackIndex);
+	}
+	pack_index->add_pack_source(ZipArchive::get_singleton());
 
 	if (parse_command_line(args, command_line) != OK) {
 		return setup_failed(command_line, args);
@@ -1030,8 +1042,12 @@ void Main::cleanup() {
 	// The server classes, the audio server and the camera server do not
 	// exist yet.
 	os->finalize();
-	// The physics servers, the pack index and the remote file system client
-	// do not exist yet.
+	// The physics servers and the remote file system client do not exist
+	// yet.
+	if (pack_index) {
+		memdelete(pack_index);
+		pack_index = nullptr;
+	}
 	if (translation_server) {
 		delete_object(translation_server);
 		translation_server = nullptr;
