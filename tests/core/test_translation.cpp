@@ -300,3 +300,17 @@ TEST_F(TranslationServerTest, ScriptMethodsAreRegistered) {
 		EXPECT_TRUE(ClassDB::has_method("Translation", name)) << name;
 	}
 }
+
+TEST(TranslationObjectTest, TrUsesTheServerWhenAllowed) {
+	Object *object = memnew(Object);
+	// Without a server the message passes unchanged.
+	EXPECT_EQ(String(object->tr("hello")), "hello");
+	TranslationServer *server = memnew(TranslationServer);
+	server->add_translation(make_catalogue("fr", "hello", "bonjour"));
+	server->set_locale("fr");
+	EXPECT_EQ(String(object->tr("hello")), "bonjour");
+	object->set_message_translation(false);
+	EXPECT_EQ(String(object->tr("hello")), "hello");
+	memdelete(server);
+	memdelete(object);
+}
