@@ -442,6 +442,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	translation_server = memnew(TranslationServer);
 	performance = memnew(Performance);
 	ClassDB::register_class<Performance>();
+	// The default input lives in the server OS; scripts see its class.
+	ClassDB::register_virtual_class<InputDefault>();
 	engine->add_singleton(Engine::Singleton("Performance", performance));
 
 	global_def("debug/settings/crash_handler/message", String("Please include this when reporting the bug on ") + ISSUE_TRACKER);
