@@ -1,7 +1,10 @@
 // Expression: executing an already parsed tree, and parsing plus executing.
 
+#include "core/core_string_names.h"
 #include "core/math/expression.h"
 #include "core/os/os.h"
+#include "core/pool_vector.h"
+#include "core/string_name.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,11 +63,19 @@ BENCHMARK(BM_ExpressionParseExecute)->DenseRange(0, 3);
 
 int main(int argc, char **argv) {
 	OS os;
+	MemoryPool::setup();
+	StringName::setup();
+	CoreStringNames::create();
+	register_variant_methods();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;
 	}
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
+	unregister_variant_methods();
+	CoreStringNames::destroy();
+	StringName::cleanup();
+	MemoryPool::cleanup();
 	return 0;
 }

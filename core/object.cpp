@@ -10,6 +10,7 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 
 #include <alloca.h>
 
@@ -86,9 +87,11 @@ void Object::register_bindings() {
 }
 
 StringName Object::tr(const StringName &p_message) const {
-	// No translation server is part of this build's core: messages pass as
-	// they are.
-	return p_message;
+	TranslationServer *server = TranslationServer::get_singleton();
+	if (!can_translate || !server) {
+		return p_message;
+	}
+	return server->translate(p_message);
 }
 
 Array Object::get_property_list_from_script() const {

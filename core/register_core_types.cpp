@@ -2,6 +2,7 @@
 
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
+#include "core/compressed_translation.h"
 #include "core/core_string_names.h"
 #include "core/crypto/crypto.h"
 #include "core/crypto/hashing_context.h"
@@ -9,32 +10,44 @@
 #include "core/func_ref.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/io/config_file.h"
 #include "core/io/http_client.h"
+#include "core/io/image_loader.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/packed_data_container.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_udp.h"
+#include "core/io/pck_packer.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
+#include "core/io/translation_loader_po.h"
 #include "core/io/udp_server.h"
+#include "core/io/xml_parser.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
 #include "core/math/random_number_generator.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
+#include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/resource.h"
+#include "core/script_language.h"
 #include "core/string_name.h"
+#include "core/translation.h"
+#include "core/undo_redo.h"
 #include "core/variant.h"
 
 namespace {
@@ -44,6 +57,13 @@ _Engine *engine_wrapper = nullptr;
 _ClassDB *class_db_wrapper = nullptr;
 _JSON *json_wrapper = nullptr;
 IP *ip = nullptr;
+
+// The core resource format plug-ins, added at start-up and removed at exit.
+Ref<ResourceFormatLoaderBinary> resource_loader_binary;
+Ref<ResourceFormatImporter> resource_format_importer;
+Ref<ResourceFormatLoaderImage> resource_loader_image;
+Ref<TranslationLoaderPO> resource_format_po;
+Ref<ResourceFormatSaverBinary> resource_saver_binary;
 
 template <class T>
 void delete_wrapper(T *&r_wrapper) {
@@ -104,6 +124,35 @@ void register_core_classes() {
 	ClassDB::register_custom_instance_class<X509Certificate>();
 	ClassDB::register_custom_instance_class<Crypto>();
 
+	ClassDB::register_virtual_class<Script>();
+	ClassDB::register_class<UndoRedo>();
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_class<XMLParser>();
+	ClassDB::register_class<PCKPacker>();
+	ClassDB::register_class<PackedDataContainer>();
+	ClassDB::register_virtual_class<PackedDataContainerRef>();
+	ClassDB::register_class<Translation>();
+	ClassDB::register_class<PHashTranslation>();
+	ClassDB::register_virtual_class<TranslationServer>();
+	ClassDB::register_class<TranslationLoaderPO>();
+	ClassDB::register_class<ResourceFormatLoaderBinary>();
+	ClassDB::register_class<ResourceFormatSaverBinary>();
+	ClassDB::register_class<ResourceFormatImporter>();
+	ClassDB::register_class<ResourceFormatLoaderImage>();
+	ClassDB::register_virtual_class<Input>();
+
+	// Message catalogues first, then binary resources, imports and images.
+	resource_format_po.instance();
+	ResourceLoader::add_resource_format_loader(resource_format_po, true);
+	resource_loader_binary.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_binary);
+	resource_format_importer.instance();
+	ResourceLoader::add_resource_format_loader(resource_format_importer);
+	resource_loader_image.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_image);
+	resource_saver_binary.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_binary);
+
 	// The resolver singleton of the platform, with its worker thread.
 	ip = IP::create();
 
@@ -134,9 +183,14 @@ void register_core_singletons() {
 	if (IP::get_singleton()) {
 		engine->add_singleton(Engine::Singleton("IP", IP::get_singleton()));
 	}
+	if (TranslationServer::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("TranslationServer", TranslationServer::get_singleton()));
+	}
+	if (Input::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("Input", Input::get_singleton()));
+	}
 	// The other core singletons (Geometry, ResourceLoader, ResourceSaver,
-	// OS, Marshalls, TranslationServer, Input) have no
-	// script-facing objects yet.
+	// OS, Marshalls) have no script-facing objects yet.
 }
 
 void unregister_core_classes() {
@@ -146,6 +200,18 @@ void unregister_core_classes() {
 	delete_wrapper(class_db_wrapper);
 	delete_wrapper(json_wrapper);
 	delete_wrapper(ip);
+
+	ResourceSaver::remove_resource_format_saver(resource_saver_binary);
+	resource_saver_binary.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_image);
+	resource_loader_image.unref();
+	ResourceLoader::remove_resource_format_loader(resource_format_importer);
+	resource_format_importer.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_binary);
+	resource_loader_binary.unref();
+	ResourceLoader::remove_resource_format_loader(resource_format_po);
+	resource_format_po.unref();
+
 	ResourceLoader::finalize();
 	// The per-class default property values are kept with the class
 	// records, which the class database's clean-up empties below.

@@ -1,5 +1,7 @@
 #include "core/ustring.h"
 
+#include "core/translation.h"
+
 // Byte counts as short text with a binary unit.
 
 String String::humanize_size(uint64_t p_size) {
@@ -18,6 +20,6 @@ String String::humanize_size(uint64_t p_size) {
 		decimals = quotient <= 99 ? 2 : (quotient <= 1023 ? 1 : 0);
 		real_divisor = double(divisor);
 	}
-	// The unit names are interface text; there is no translation to apply yet.
-	return String::num(double(p_size) / real_divisor).pad_decimals(decimals) + " " + units[unit];
+	// The unit names are interface text: a loaded translation can rename them.
+	return String::num(double(p_size) / real_divisor).pad_decimals(decimals) + " " + translate_ui_text(units[unit]);
 }

@@ -7,6 +7,8 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/compression.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
 #include "core/io/image_loader.h"
 #include "core/io/logger.h"
 #include "core/io/resource_loader.h"
@@ -20,6 +22,7 @@
 #include "core/register_core_types.h"
 #include "core/rid.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 #include "core/version.h"
 #include "drivers/png/image_loader_png.h"
 #include "main/input_default.h"
@@ -50,6 +53,8 @@ const char *setup_execpath = "";
 
 bool start_success = false;
 bool show_help = false;
+TranslationServer *translation_server = nullptr;
+PackIndex *pack_index = nullptr;
 String locale;
 int frame_delay = 0;
 int fixed_fps = -1;
@@ -148,7 +153,10 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		delete_object(input_map);
 		input_map = nullptr;
 	}
-	// The translation server does not exist yet.
+	if (translation_server) {
+		delete_object(translation_server);
+		translation_server = nullptr;
+	}
 	if (globals) {
 		delete_object(globals);
 		globals = nullptr;
@@ -157,8 +165,12 @@ Error setup_failed(Main::CommandLine &r_command_line, List<String> &r_args) {
 		memdelete(engine);
 		engine = nullptr;
 	}
-	// The script debugger, the pack index and the remote file system client
-	// do not exist yet.
+	if (pack_index) {
+		memdelete(pack_index);
+		pack_index = nullptr;
+	}
+	// The script debugger and the remote file system client do not exist
+	// yet.
 	ImageLoader::cleanup();
 	unregister_core_driver_types();
 	unregister_core_types();
@@ -427,16 +439,23 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	define_hinted("network/limits/packet_peer_stream/max_buffer_po2", 16, PROPERTY_HINT_RANGE, "0,64,1,or_greater", true);
 	define_hinted("network/ssl/certificates", "", PROPERTY_HINT_FILE, "*.crt");
 
-	// The translation server does not exist yet.
+	translation_server = memnew(TranslationServer);
 	performance = memnew(Performance);
 	ClassDB::register_class<Performance>();
+	// The default input lives in the server OS; scripts see its class.
+	ClassDB::register_virtual_class<InputDefault>();
 	engine->add_singleton(Engine::Singleton("Performance", performance));
 
 	global_def("debug/settings/crash_handler/message", String("Please include this when reporting the bug on ") + ISSUE_TRACKER);
 
 	List<String> args = normalize_arguments(p_argc, p_argv);
 	CommandLine command_line;
-	// The pack index and the zip pack source do not exist yet.
+	// Packs mount through the index: its own pack reader, then zip archives.
+	pack_index = PackIndex::get_singleton();
+	if (!pack_index) {
+		pack_index = memnew(PackIndex);
+	}
+	pack_index->add_pack_source(ZipArchive::get_singleton());
 
 	if (parse_command_line(args, command_line) != OK) {
 		return setup_failed(command_line, args);
@@ -709,12 +728,21 @@ Error Main::setup2() {
 		input->set_emulate_mouse_from_touch(global_def("input_devices/pointing/emulate_mouse_from_touch", true));
 	}
 
-	global_def("locale/test", "");
-	global_def("locale/fallback", "en");
-	// The translation server that would take the locale and the
-	// translations does not exist yet.
-	// The resource loader cannot read the translation and path remaps from
-	// the settings yet.
+	if (translation_server) {
+		const String locale_test = String(global_def("locale/test", "")).strip_edges();
+		if (!locale_test.empty()) {
+			translation_server->set_locale(locale_test);
+		} else {
+			translation_server->set_locale(os->get_locale());
+		}
+		translation_server->set_fallback_locale(global_def("locale/fallback", "en"));
+		if (!locale.empty()) {
+			translation_server->set_locale(locale);
+		}
+		translation_server->load_translations();
+	}
+	ResourceLoader::load_translation_remap_table();
+	ResourceLoader::load_path_remaps();
 	// The scene classes do not exist yet.
 
 	register_javascript_api();
@@ -1016,8 +1044,16 @@ void Main::cleanup() {
 	// The server classes, the audio server and the camera server do not
 	// exist yet.
 	os->finalize();
-	// The physics servers, the pack index, the remote file system client
-	// and the translation server do not exist yet.
+	// The physics servers and the remote file system client do not exist
+	// yet.
+	if (pack_index) {
+		memdelete(pack_index);
+		pack_index = nullptr;
+	}
+	if (translation_server) {
+		delete_object(translation_server);
+		translation_server = nullptr;
+	}
 	if (performance) {
 		delete_object(performance);
 		performance = nullptr;

@@ -57,7 +57,13 @@ void FileAccessCompressed::advance_block() {
 Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	ERR_FAIL_COND_V(!p_base, ERR_INVALID_PARAMETER);
 	f = p_base;
-	mode = (Compression::Mode)f->get_32();
+	// An unknown mode word is a damaged file, not a mode to decode with.
+	const uint32_t mode_word = f->get_32();
+	if (mode_word > Compression::MODE_GZIP) {
+		f = nullptr;
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	mode = (Compression::Mode)mode_word;
 	block_size = f->get_32();
 	if (block_size == 0 || block_size > MAX_BLOCK_SIZE) {
 		f = nullptr;

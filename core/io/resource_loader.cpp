@@ -7,6 +7,7 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 #include "core/variant_parser.h"
 
 #define _LOADER_FILE "core/io/resource_loader"
@@ -597,9 +598,11 @@ void ResourceLoader::finalize() {
 
 namespace {
 
-// The current locale and its language code; the translation server decides
-// them once it exists, and "en" is its starting locale.
+// The translation server's locale; "en", its starting locale, without one.
 String _current_locale() {
+	if (TranslationServer *server = TranslationServer::get_singleton()) {
+		return server->get_locale();
+	}
 	return "en";
 }
 

@@ -1561,6 +1561,11 @@ bool Expression::_evaluate_arguments(const Array &p_inputs, Object *p_base, cons
 }
 
 bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_node, Variant &r_ret, String &r_error_str, int p_depth) {
+	if (!p_node) {
+		// Only a hand-built or partly built tree has holes.
+		r_error_str = "Expression has no node to evaluate.";
+		return true;
+	}
 	if (p_depth >= MAX_EVAL_DEPTH) {
 		r_error_str = vformat("Expression nested too deeply to evaluate (more than %d levels).", MAX_EVAL_DEPTH);
 		return true;

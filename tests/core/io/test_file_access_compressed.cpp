@@ -197,6 +197,7 @@ TEST_F(FileAccessCompressedTest, BadFilesAreRefused) {
 		{ "table past the end", std::string("OCMP\2\0\0\0\1\0\0\0\xff\xff\xff\x7f", 16) },
 		{ "block past the end", std::string("OCMP\2\0\0\0\0\x10\0\0\x0a\0\0\0\xff\0\0\0", 20) },
 		{ "negative block size", std::string("OCMP\2\0\0\0\0\x10\0\0\x0a\0\0\0\xff\xff\xff\xff", 20) },
+		{ "unknown mode", std::string("OCMP\7\0\0\0\0\x10\0\0\x0a\0\0\0\x0a\0\0\0", 20) },
 	};
 	for (const Case &c : cases) {
 		write_raw(os.path("c.bin"), c.bytes);
