@@ -9,6 +9,7 @@
 #include "core/method_bind_ext.inc"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "core/translation.h"
 #include "core/variant_parser.h"
 
 #include <cmath>
@@ -1415,7 +1416,7 @@ void Expression::exec_builtin(BuiltinFunc p_func, const Variant **p_args, Varian
 			VALIDATE_ARG_NUM(1);
 			int type = *p_args[1];
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
-				r_error_str = "Invalid type argument to convert(), use TYPE_* constants.";
+				r_error_str = translate_ui_text("Invalid type argument to convert(), use TYPE_* constants.");
 				fail_call(r_error, 0, Variant::INT);
 				return;
 			}
@@ -1442,7 +1443,7 @@ void Expression::exec_builtin(BuiltinFunc p_func, const Variant **p_args, Varian
 			}
 			String text = *p_args[0];
 			if (text.length() != 1) {
-				r_error_str = "Expected a string of length 1 (a character).";
+				r_error_str = translate_ui_text("Expected a string of length 1 (a character).");
 				fail_call(r_error, 0, Variant::STRING);
 				return;
 			}
@@ -1522,7 +1523,7 @@ void Expression::exec_builtin(BuiltinFunc p_func, const Variant **p_args, Varian
 				err = decode_variant(value, r.ptr(), bytes.size(), nullptr, allow_objects);
 			}
 			if (err != OK) {
-				r_error_str = "Not enough bytes for decoding bytes, or invalid format.";
+				r_error_str = translate_ui_text("Not enough bytes for decoding bytes, or invalid format.");
 				fail_call(r_error, 0, Variant::POOL_BYTE_ARRAY);
 				return;
 			}
@@ -1563,11 +1564,11 @@ bool Expression::_evaluate_arguments(const Array &p_inputs, Object *p_base, cons
 bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_node, Variant &r_ret, String &r_error_str, int p_depth) {
 	if (!p_node) {
 		// Only a hand-built or partly built tree has holes.
-		r_error_str = "Expression has no node to evaluate.";
+		r_error_str = translate_ui_text("Expression has no node to evaluate.");
 		return true;
 	}
 	if (p_depth >= MAX_EVAL_DEPTH) {
-		r_error_str = vformat("Expression nested too deeply to evaluate (more than %d levels).", MAX_EVAL_DEPTH);
+		r_error_str = vformat(translate_ui_text("Expression nested too deeply to evaluate (more than %d levels)."), MAX_EVAL_DEPTH);
 		return true;
 	}
 	int depth = p_depth + 1;
@@ -1576,7 +1577,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 		case ENode::TYPE_INPUT: {
 			const InputNode *in = static_cast<const InputNode *>(p_node);
 			if (in->index < 0 || in->index >= p_inputs.size()) {
-				r_error_str = vformat("Invalid input %d (not passed) in expression", in->index);
+				r_error_str = vformat(translate_ui_text("Invalid input %d (not passed) in expression"), in->index);
 				return true;
 			}
 			r_ret = p_inputs[in->index];
@@ -1586,7 +1587,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 		} break;
 		case ENode::TYPE_SELF: {
 			if (!p_base) {
-				r_error_str = "self can't be used because instance is null (not passed)";
+				r_error_str = translate_ui_text("self can't be used because instance is null (not passed)");
 				return true;
 			}
 			r_ret = p_base;
@@ -1604,7 +1605,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 			bool valid = true;
 			Variant::evaluate(op->op, a, b, r_ret, valid);
 			if (!valid) {
-				r_error_str = vformat("Invalid operands to operator %s, %s and %s.", Variant::get_operator_name(op->op), Variant::get_type_name(a.get_type()), Variant::get_type_name(b.get_type()));
+				r_error_str = vformat(translate_ui_text("Invalid operands to operator %s, %s and %s."), Variant::get_operator_name(op->op), Variant::get_type_name(a.get_type()), Variant::get_type_name(b.get_type()));
 				return true;
 			}
 		} break;
@@ -1621,7 +1622,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 			bool valid = false;
 			r_ret = base.get(idx, &valid);
 			if (!valid) {
-				r_error_str = vformat("Invalid index of type %s for base type %s", Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
+				r_error_str = vformat(translate_ui_text("Invalid index of type %s for base type %s"), Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
 				return true;
 			}
 		} break;
@@ -1634,7 +1635,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 			bool valid = false;
 			r_ret = base.get_named(index->name, &valid);
 			if (!valid) {
-				r_error_str = vformat("Invalid named index '%s' for base type %s", String(index->name), Variant::get_type_name(base.get_type()));
+				r_error_str = vformat(translate_ui_text("Invalid named index '%s' for base type %s"), String(index->name), Variant::get_type_name(base.get_type()));
 				return true;
 			}
 		} break;
@@ -1677,7 +1678,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 			Variant::CallError ce;
 			r_ret = Variant::construct(constructor->data_type, pointers.ptrw(), pointers.size(), ce, true);
 			if (ce.error != Variant::CallError::CALL_OK) {
-				r_error_str = vformat("Invalid arguments to construct '%s'", Variant::get_type_name(constructor->data_type));
+				r_error_str = vformat(translate_ui_text("Invalid arguments to construct '%s'"), Variant::get_type_name(constructor->data_type));
 				return true;
 			}
 		} break;
@@ -1714,7 +1715,7 @@ bool Expression::evaluate_node(const Array &p_inputs, Object *p_base, ENode *p_n
 			Variant::CallError ce;
 			r_ret = base.call(call->method, pointers.ptrw(), pointers.size(), ce);
 			if (ce.error != Variant::CallError::CALL_OK) {
-				r_error_str = vformat("On call to '%s':", String(call->method));
+				r_error_str = vformat(translate_ui_text("On call to '%s':"), String(call->method));
 				return true;
 			}
 		} break;

@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/math/math_funcs.h"
+#include "core/translation.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +405,21 @@ TEST(ExpressionExecute, FailuresCarryTheirMessages) {
 		EXPECT_TRUE(result.failed) << c.text;
 		EXPECT_EQ(result.error, c.error) << c.text;
 	}
+}
+
+TEST(ExpressionExecute, MessagesGoThroughTheTranslation) {
+	TranslationServer *server = memnew(TranslationServer);
+	Ref<Translation> fr;
+	fr.instance();
+	fr->set_locale("fr");
+	fr->add_message("Invalid input %d (not passed) in expression", "Entree %d invalide");
+	fr->add_message("Expected a string of length 1 (a character).", "Un seul caractere.");
+	server->add_translation(fr);
+	server->set_locale("fr");
+	QuietReports quiet;
+	EXPECT_EQ(evaluate("$2", Array()).error, "Entree 2 invalide");
+	EXPECT_EQ(evaluate("ord('ab')", Array()).error, "Builtin Call Failed. Un seul caractere.");
+	memdelete(server);
 }
 
 TEST(ExpressionExecute, RefusedExecuteReportsAndKeepsState) {
