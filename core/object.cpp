@@ -689,6 +689,14 @@ int ObjectDB::get_object_count() {
 	return instances.size();
 }
 
+void ObjectDB::debug_objects(DebugFunc p_func, void *p_userdata) {
+	RWLockRead lock(registry_lock);
+	const ObjectID *key = nullptr;
+	while ((key = instances.next(key))) {
+		p_func(*instances.getptr(*key), p_userdata);
+	}
+}
+
 void ObjectDB::cleanup() {
 	RWLockWrite lock(registry_lock);
 	if (!instances.empty()) {

@@ -627,6 +627,10 @@ public:
 	// not touched.
 	static bool instance_validate(const Object *p_object);
 	static int get_object_count();
+	// Calls the function for every live object under the registry's read
+	// lock; the function must not create or delete objects.
+	typedef void (*DebugFunc)(Object *p_object, void *p_userdata);
+	static void debug_objects(DebugFunc p_func, void *p_userdata);
 
 	// Reports the objects still alive at exit and empties the registry.
 	static void cleanup();

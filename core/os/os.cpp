@@ -3,10 +3,13 @@
 #include "core/io/logger.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/input.h"
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
+#include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/resource.h"
 
 #include <chrono>
 #include <cstdio>
@@ -419,6 +422,45 @@ void OS::dump_memory_to_file(const char *p_file) {}
 void OS::dump_resources_to_file(const char *p_file) {}
 
 void OS::print_resources_in_use(bool p_short) {}
+
+// The open file of print_all_resources, null when none.
+static FileAccess *_OSPRF = nullptr;
+
+static void _OS_printres(Object *p_object, void *p_userdata) {
+	Resource *resource = object_cast<Resource>(p_object);
+	if (!resource) {
+		return;
+	}
+	const String line = String::from_int(int64_t(resource->get_instance_id())) + String(resource->get_class()) + ":" + resource->get_name() + " - " + resource->get_path();
+	if (_OSPRF) {
+		_OSPRF->store_line(line);
+	} else {
+		print_text_line(line);
+	}
+}
+
+void OS::print_all_resources(const String &p_to_file) {
+	if (unlikely(p_to_file != "" && _OSPRF)) {
+		report_error("print_all_resources", "core/os/os.cpp", __LINE__, "Condition \"p_to_file != \"\" && _OSPRF\" is true.");
+		return;
+	}
+	if (p_to_file != "") {
+		Error err;
+		_OSPRF = FileAccess::open(p_to_file, FileAccess::WRITE, &err);
+		if (err != OK) {
+			_OSPRF = nullptr;
+			report_error("print_all_resources", "core/os/os.cpp", __LINE__, "Method failed.");
+			return;
+		}
+	}
+	ObjectDB::debug_objects(_OS_printres, nullptr);
+	if (p_to_file != "") {
+		if (_OSPRF) {
+			memdelete(_OSPRF);
+		}
+		_OSPRF = nullptr;
+	}
+}
 
 uint64_t OS::get_static_memory_usage() const {
 	return 0;

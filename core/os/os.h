@@ -327,6 +327,9 @@ public:
 	virtual void dump_memory_to_file(const char *p_file);
 	virtual void dump_resources_to_file(const char *p_file);
 	virtual void print_resources_in_use(bool p_short = false);
+	// One line per live resource: id, class, name and path; to the file
+	// when one is given, else printed.
+	virtual void print_all_resources(const String &p_to_file = "");
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
 	virtual uint64_t get_dynamic_memory_usage() const;
