@@ -300,13 +300,8 @@ struct PoolElement<Vector3> {
 template <>
 struct PoolElement<Color> {
 	static constexpr Variant::Type TYPE = Variant::POOL_COLOR_ARRAY;
-	// A String is read as a colour code, an int as 0xRRGGBBAA.
-	static Color from(const Variant &p_value) {
-		if (p_value.get_type() == Variant::STRING) {
-			return Color::html(VariantInternal::get<String>(p_value));
-		}
-		return p_value;
-	}
+	// The conversion reads a String as a colour code, an int as 0xRRGGBBAA.
+	static Color from(const Variant &p_value) { return p_value; }
 	static PoolVector<Color> array_from(const Variant &p_value) { return p_value; }
 };
 

@@ -45,16 +45,6 @@ _FORCE_INLINE_ T arg(const Variant **p_args, int p_index) {
 	return *p_args[p_index];
 }
 
-// Colours also read HTML colour text.
-template <>
-_FORCE_INLINE_ Color arg<Color>(const Variant **p_args, int p_index) {
-	const Variant &value = *p_args[p_index];
-	if (value.get_type() == Variant::STRING) {
-		return Color::html(value);
-	}
-	return value;
-}
-
 _FORCE_INLINE_ BuiltinMethodArg param(const char *p_name, Variant::Type p_type) {
 	return BuiltinMethodArg(StringName(p_name), p_type);
 }
