@@ -113,18 +113,13 @@ void ScriptDebuggerLocal::_to_breakpoint(const String &p_line, String &r_source,
 	r_line = strip_controls(breakpoint.substr(colon, breakpoint.length() - colon)).to_int();
 }
 
-void ScriptDebuggerLocal::_print_frame(ScriptLanguage *p_script, int p_level, bool p_mark) {
-	String line;
-	if (p_mark) {
-		line = "*";
-	}
-	line += "Frame " + decimal(p_level) + " - " + p_script->debug_get_stack_level_source(p_level) + ":" + decimal(p_script->debug_get_stack_level_line(p_level)) + " in function '" + p_script->debug_get_stack_level_function(p_level) + "'";
-	print_text_line(line);
+void ScriptDebuggerLocal::_print_frame(ScriptLanguage *p_script, int p_level, const char *p_mark) {
+	print_text_line(p_mark + ("Frame " + decimal(p_level) + " - " + p_script->debug_get_stack_level_source(p_level) + ":" + decimal(p_script->debug_get_stack_level_line(p_level)) + " in function '" + p_script->debug_get_stack_level_function(p_level) + "'"));
 }
 
 void ScriptDebuggerLocal::_print_banner(ScriptLanguage *p_script, int p_level) {
 	print_text_line("\nDebugger Break, Reason: '" + p_script->debug_get_error() + "'");
-	_print_frame(p_script, p_level, true);
+	_print_frame(p_script, p_level);
 	print_text_line("Enter \"help\" for assistance.");
 }
 
@@ -157,20 +152,18 @@ void ScriptDebuggerLocal::debug(ScriptLanguage *p_script, bool p_can_continue, b
 			break;
 		} else if (line == "bt" || line == "breakpoint") {
 			for (int i = 0; i < count; i++) {
-				String text = i == current_frame ? "*" : " ";
-				text += "Frame " + decimal(i) + " - " + p_script->debug_get_stack_level_source(i) + ":" + decimal(p_script->debug_get_stack_level_line(i)) + " in function '" + p_script->debug_get_stack_level_function(i) + "'";
-				print_text_line(text);
+				_print_frame(p_script, i, i == current_frame ? "*" : " ");
 			}
 		} else if (starts_with(line, "fr") || starts_with(line, "frame")) {
 			if (!has_argument) {
-				_print_frame(p_script, current_frame, true);
+				_print_frame(p_script, current_frame);
 			} else {
 				const int frame = second_word(line).to_int();
 				if (frame < 0 || frame >= count) {
 					print_text_line("Error: Invalid frame.");
 				} else {
 					current_frame = frame;
-					_print_frame(p_script, current_frame, true);
+					_print_frame(p_script, current_frame);
 				}
 			}
 		} else if (starts_with(line, "set")) {

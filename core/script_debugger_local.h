@@ -29,7 +29,8 @@ class ScriptDebuggerLocal : public ScriptDebugger {
 	// Parses "source:line" from the second word of a command line; an
 	// empty source means there was none.
 	void _to_breakpoint(const String &p_line, String &r_source, int &r_line);
-	void _print_frame(ScriptLanguage *p_script, int p_level, bool p_mark = false);
+	// One stack level as a frame line, after the mark ("*" for the current).
+	void _print_frame(ScriptLanguage *p_script, int p_level, const char *p_mark = "*");
 	void _print_banner(ScriptLanguage *p_script, int p_level);
 	// Fills pinfo from every language through the collector; returns the
 	// record count, sorted by total time, largest first.
